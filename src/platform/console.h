@@ -1,0 +1,94 @@
+#pragma once
+// The Z19 console: takes bytes with con_put, keeps the screen model (screen.h) and the text
+// shadow and pixels of video memory in step, and owns the keyboard queue that con_get reads.
+// Escape sequences and modes are those of the Heath/Zenith H19 in Heath mode.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/glyph_table.h"
+#include "platform/screen.h"
+#include "platform/video_memory.h"
+
+namespace kestrel {
+
+class Console {
+public:
+    explicit Console(VideoMemory& video);
+
+    // con_put: one byte from the program or the host.
+    void put(uint8_t ch);
+    void write(const uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) put(data[i]);
+    }
+
+    const Screen& screen() const { return screen_; }
+    uint8_t cursor_row() const { return screen_.cursor_row; }
+    uint8_t cursor_col() const { return screen_.cursor_col; }
+
+    // The glyph table the next characters are drawn from (console driver data).
+    const GlyphTable* font_base() const { return font_base_; }
+    void set_font_base(const GlyphTable* table) { font_base_ = table; }
+
+    // Keyboard queue: key codes as the program reads them.
+    bool key_ready() const { return key_count_ != 0; }
+    uint8_t peek_key() const { return keys_[key_head_]; }  // only when key_ready()
+    uint8_t take_key();                                    // only when key_ready()
+    // Adds a key from the user; false when the queue is full or the keyboard is disabled.
+    bool push_key(uint8_t code);
+    // Adds a reply of the console itself (ESC n, ESC Z); ignores the keyboard lock.
+    void push_reply(uint8_t code);
+    size_t key_room() const { return keys_.size() - key_count_; }
+
+    // Modes that change the keyboard's encoding.
+    bool crosshair_keys() const { return crosshair_keys_; }  // mode '?' reset
+    bool keypad_shifted() const { return keypad_shifted_; }
+    bool alternate_keypad() const { return alternate_keypad_; }
+    bool keyboard_enabled() const { return keyboard_enabled_; }
+
+    // ESC z: the power-up state (screen cleared, modes reset); the keyboard queue is kept.
+    void reset();
+
+private:
+    void put_printable(uint8_t ch);
+    void control(uint8_t ch);
+    void escape(uint8_t ch);
+    void set_mode(uint8_t mode, bool on);
+    void line_feed();
+    void scroll_up();
+    void scroll_down();
+    void write_cell(int row, int col, uint8_t ch, uint8_t flags);
+    void erase(int row, int col0, int col1);
+    void erase_rows(int row0, int row1);
+    void insert_line();
+    void delete_line();
+    void delete_char();
+    void copy_row(int to, int from);
+    int last_row() const { return screen_.line25_enabled ? 24 : 23; }
+
+    enum class State : uint8_t { Normal, Escape, RowArg, ColArg, SetMode, ResetMode, Colour1, Colour2 };
+
+    VideoMemory& video_;
+    Screen screen_;
+    const GlyphTable* font_base_ = &kNormalFont;
+    State state_ = State::Normal;
+    uint8_t pending_row_ = 0;
+    uint8_t saved_row_ = 0;
+    uint8_t saved_col_ = 0;
+    bool reverse_ = false;
+    bool graphics_ = false;
+    bool insert_chars_ = false;
+    bool lf_after_cr_ = false;  // mode 8
+    bool cr_after_lf_ = false;  // mode 9
+    bool crosshair_keys_ = false;
+    bool keypad_shifted_ = false;
+    bool alternate_keypad_ = false;
+    bool keyboard_enabled_ = true;
+
+    std::array<uint8_t, 256> keys_{};
+    size_t key_head_ = 0;
+    size_t key_count_ = 0;
+};
+
+}  // namespace kestrel

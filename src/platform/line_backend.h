@@ -1,0 +1,49 @@
+#pragma once
+// What a serial port is wired to: a termios device, a program on a pty, a TCP or telnet host,
+// nothing, or (in tests) a scripted host. The port does all buffering; a backend only moves
+// bytes without blocking.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/serial_config.h"
+
+namespace kestrel {
+
+class LineBackend {
+public:
+    virtual ~LineBackend() = default;
+
+    // Descriptor to watch for reading and writing; -1 when the backend has none.
+    virtual int fd() const { return -1; }
+    // Reads what is available now, at most `n` bytes; 0 when nothing is there.
+    virtual size_t read(uint8_t* buf, size_t n) = 0;
+    // Writes what can be written now, at most `n` bytes; returns how many were taken.
+    virtual size_t write(const uint8_t* buf, size_t n) = 0;
+
+    // True once the far end has gone (the program ended, the connection closed, the device
+    // vanished). Bytes that arrived before remain readable until read() returns 0.
+    virtual bool hung_up() const { return false; }
+    // A failure to report once through the device-error flag (an I/O error on the device).
+    virtual bool take_error() { return false; }
+    // Opens the line again after a hangup; false when that is not possible.
+    virtual bool reconnect() { return false; }
+    // Exit status of the program behind the line, once it has ended (exec: lines).
+    virtual int exit_status() const { return 0; }
+
+    // Applies baud rate and character format (a termios device); others ignore it.
+    virtual void apply_config(const SerialConfig&) {}
+    virtual void set_break(bool /*on*/) {}
+
+    // True for a backend that behaves like the serial controller's interrupt: bytes enter the
+    // receive area as soon as they arrive, up to its capacity. Real backends are read in
+    // blocks into a staging buffer and hand over only while fewer than 256 bytes wait.
+    virtual bool fills_like_interrupt() const { return false; }
+
+    // Called whenever the machine serves its devices, for timers of the backend's own (a device
+    // to reopen, a telnet negotiation to answer).
+    virtual void tick(uint64_t /*now_us*/) {}
+    virtual uint64_t deadline_us() const { return UINT64_MAX; }
+};
+
+}  // namespace kestrel

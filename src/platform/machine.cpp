@@ -1,0 +1,137 @@
+#include "platform/machine.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint16_t kZ100J1 = 0xE8, kZ100J2 = 0xEC;
+constexpr uint16_t kZ200J1 = 0x3F8, kZ200J2 = 0x2F8;
+
+// The configurations the BIOS devices hold before the program changes them.
+SerialConfig found_config(uint16_t address) {
+    SerialConfig c;
+    c.bytes[0] = 0;
+    c.set_port_address(address);
+    c.bytes[4] = 0x0D;  // 9600 baud
+    c.bytes[5] = 0x01;
+    c.bytes[6] = 0x4C;  // 8 data bits, no parity, 1 stop bit
+    return c;
+}
+}  // namespace
+
+Machine::Machine(const MachineConfig& config, Clock& clock, Environment& environment,
+                 DosFileSystem& files, LineBackend* j1, LineBackend* j2, PrinterBackend* printer)
+    : config_(config),
+      clock_(clock),
+      environment_(environment),
+      files_(files),
+      console_(video_),
+      j1_(config.type == MachineType::Z200 ? kZ200J1 : kZ100J1, j1),
+      j2_(config.type == MachineType::Z200 ? kZ200J2 : kZ100J2, j2),
+      printer_(printer),
+      dos_(*this, files),
+      line_port_(&j2_) {
+    line_config_ = found_config(j2_.address());
+    j1_.set_config(found_config(j1_.address()));
+    j2_.set_config(line_config_);
+    printer_.set_config(found_config(j1_.address()));
+    for (SerialPort* p : {&j1_, &j2_}) {
+        p->on_hangup = &Machine::hangup_seen;
+        p->hangup_context = this;
+    }
+    last_service_us_ = clock_.now_us();
+}
+
+uint16_t Machine::port_address(PortId id) const { return port(id).address(); }
+
+uint8_t Machine::con_get() {
+    spin_ = 0;
+    while (!console_.key_ready()) {
+        check_exit_request();
+        wait(WaitKind::Key, kForever);
+    }
+    return console_.take_key();
+}
+
+uint8_t Machine::con_peek() {
+    while (!console_.key_ready()) {
+        check_exit_request();
+        wait(WaitKind::Key, kForever);
+    }
+    return console_.peek_key();
+}
+
+void Machine::line_put(uint8_t ch) {
+    spin_ = 0;
+    if (line_port_) line_port_->put(ch);
+}
+
+void Machine::line_set_config(const SerialConfig& config) {
+    line_config_ = config;
+    uint16_t a = config.port_address();
+    line_port_ = a == j1_.address() ? &j1_ : a == j2_.address() ? &j2_ : nullptr;
+    if (line_port_) line_port_->set_config(config);
+}
+
+uint16_t Machine::rom_word(uint16_t segment, uint16_t offset) const {
+    if (segment == 0xF000 && offset == 0x800C) return config_.type == MachineType::Z200 ? 0x445A : 0x0000;
+    return 0;
+}
+
+uint8_t Machine::port_in(uint16_t address) {
+    if (address == kVideoControlPort) return video_.port_d8;
+    if (address == kVideoPortD9) return video_.port_d9;
+    if (address == j1_.address() + 3) return j1_.command_register();
+    if (address == j2_.address() + 3) return j2_.command_register();
+    return 0xFF;
+}
+
+void Machine::port_out(uint16_t address, uint8_t value) {
+    if (address == kVideoControlPort) video_.port_d8 = value;
+    else if (address == kVideoPortD9) video_.port_d9 = value;
+    else if (address == j1_.address() + 3) j1_.write_command_register(value);
+    else if (address == j2_.address() + 3) j2_.write_command_register(value);
+}
+
+void Machine::interrupts_off() {
+    j1_.set_interrupts(false);
+    j2_.set_interrupts(false);
+}
+
+void Machine::interrupts_on() {
+    j1_.set_interrupts(true);
+    j2_.set_interrupts(true);
+}
+
+void Machine::wait(WaitKind kind, uint64_t max_us) {
+    spin_ = 0;
+    environment_.wait(kind, max_us);
+    last_service_us_ = clock_.now_us();
+}
+
+void Machine::sleep_us(uint64_t us) {
+    uint64_t end = clock_.now_us() + us;
+    for (uint64_t now = clock_.now_us(); now < end; now = clock_.now_us()) wait(WaitKind::Sleep, end - now);
+}
+
+void Machine::idle(bool armed) {
+    check_exit_request();
+    if (armed) wait(WaitKind::IdleArmed, kArmedIdleUs);
+    else wait(WaitKind::Idle, kForever);
+}
+
+void Machine::maybe_service() {
+    uint64_t now = clock_.now_us();
+    if (now - last_service_us_ >= kServiceIntervalUs) wait(WaitKind::Service, 0);
+}
+
+void Machine::check_exit_request() const {
+    if (exit_request_) throw ExitRequested{*exit_request_};
+}
+
+void Machine::hangup_seen(void* context, SerialPort& port) {
+    auto* m = static_cast<Machine*>(context);
+    int id = &port == &m->j1_ ? 0 : 1;
+    if (m->exit_on_hangup_[id]) m->request_exit(port.backend().exit_status());
+}
+
+}  // namespace kestrel

@@ -1,0 +1,173 @@
+#pragma once
+// The machine the program runs on: the BIOS devices (console with its keyboard queue, serial
+// line, printer), the console driver's data, video memory and I/O ports, the receive buffer
+// descriptors, the ROM word that tells the machine type, and the MS-DOS services. Everything
+// the program knows of the outside world goes through this class.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/dos_files.h"
+#include "platform/environment.h"
+#include "platform/printer.h"
+#include "platform/serial_port.h"
+#include "platform/video_memory.h"
+
+namespace kestrel {
+
+enum class MachineType : uint8_t { Z100, Z200 };
+enum class PortId : uint8_t { J1 = 0, J2 = 1 };
+
+struct MachineConfig {
+    MachineType type = MachineType::Z100;
+    uint32_t delay_unit_us = 100000;  // the length of one delay unit
+};
+
+// Thrown out of a wait of the program when the machine has been asked to end (a signal, a
+// hangup with the exit policy). The program ends as its EXIT command does.
+struct ExitRequested {
+    int status;
+};
+
+class Machine {
+public:
+    static constexpr uint16_t kVideoControlPort = 0xD8;
+    static constexpr uint16_t kVideoPortD9 = 0xD9;
+
+    Machine(const MachineConfig& config, Clock& clock, Environment& environment,
+            DosFileSystem& files, LineBackend* j1, LineBackend* j2, PrinterBackend* printer);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Console: con_put, con_get (waits), con_ready, con_peek (waits, leaves the key).
+    void con_put(uint8_t ch) {
+        spin_ = 0;
+        console_.put(ch);
+    }
+    uint8_t con_get();
+    bool con_ready() {
+        if (console_.key_ready()) return true;
+        note_spin();
+        return console_.key_ready();
+    }
+    uint8_t con_peek();
+
+    // Console driver data.
+    const GlyphTable* font_base() const { return console_.font_base(); }
+    void set_font_base(const GlyphTable* table) { console_.set_font_base(table); }
+    uint8_t cursor_row() const { return console_.cursor_row(); }
+    uint8_t cursor_col() const { return console_.cursor_col(); }
+
+    // The serial line device: the port that its configuration's address selects.
+    void line_put(uint8_t ch);
+    uint8_t line_get() {
+        spin_ = 0;
+        return line_port_ ? line_port_->get() : 0;
+    }
+    uint8_t line_status() {
+        if (++service_tick_ == 0) maybe_service();
+        if (!line_port_) return kStatusOutputReady;
+        uint8_t s = line_port_->status();
+        if (!(s & kStatusInputWaiting)) note_spin();
+        return s;
+    }
+    SerialConfig line_get_config() const { return line_config_; }
+    void line_set_config(const SerialConfig& config);
+
+    // The printer device.
+    void printer_put(uint8_t ch) {
+        spin_ = 0;
+        printer_.put(ch);
+    }
+    uint8_t printer_status() {
+        uint8_t s = printer_.status();
+        if (!(s & kStatusOutputReady)) note_spin();
+        return s;
+    }
+    SerialConfig printer_get_config() const { return printer_.config(); }
+    void printer_set_config(const SerialConfig& config) { printer_.set_config(config); }
+
+    // BIOS data: the receive buffer descriptors and the waiting count of each port.
+    ReceiveBufferDescriptor receive_descriptor(PortId id) const { return port(id).descriptor(); }
+    void set_receive_descriptor(PortId id, const ReceiveBufferDescriptor& d) {
+        port(id).set_descriptor(d);
+    }
+    uint16_t line_rx_count(PortId id) const { return port(id).rx_count(); }
+
+    // Hardware: the ROM word F000:800Ch (445Ah on a Z-200), I/O ports, interrupts.
+    uint16_t rom_word(uint16_t segment, uint16_t offset) const;
+    uint8_t port_in(uint16_t address);
+    void port_out(uint16_t address, uint8_t value);
+    void interrupts_off();
+    void interrupts_on();
+
+    // Time: the clock, delays during which the devices keep running, and the main loop's way
+    // of letting time pass when a pass moved nothing.
+    Clock& clock() { return clock_; }
+    uint32_t delay_unit_us() const { return config_.delay_unit_us; }
+    void sleep_us(uint64_t us);
+    void idle(bool armed);
+
+    Dos& dos() { return dos_; }
+
+    // Asked from outside (a signal, a hangup): the program ends at its next wait.
+    void request_exit(int status) {
+        if (!exit_request_) exit_request_ = status;
+    }
+    std::optional<int> exit_request() const { return exit_request_; }
+    // What happens when a port reports a hangup: true ends the program with the exit status
+    // of the program behind the line.
+    void set_exit_on_hangup(PortId id, bool exit) { exit_on_hangup_[static_cast<int>(id)] = exit; }
+
+    // The pieces, for front ends, backends and tests.
+    MachineType type() const { return config_.type; }
+    uint16_t port_address(PortId id) const;
+    Console& console() { return console_; }
+    const Console& console() const { return console_; }
+    VideoMemory& video() { return video_; }
+    const VideoMemory& video() const { return video_; }
+    SerialPort& port(PortId id) { return id == PortId::J1 ? j1_ : j2_; }
+    const SerialPort& port(PortId id) const { return id == PortId::J1 ? j1_ : j2_; }
+    Printer& printer() { return printer_; }
+    DosFileSystem& files() { return files_; }
+    Environment& environment() { return environment_; }
+
+    // Lets the environment run (a wait of the given kind), after which the program goes on.
+    void wait(WaitKind kind, uint64_t max_us);
+
+private:
+    static constexpr int kSpinLimit = 4;
+    static constexpr uint64_t kPollWaitUs = 10000;
+    static constexpr uint64_t kArmedIdleUs = 150;
+    static constexpr uint64_t kServiceIntervalUs = 5000;
+
+    void note_spin() {
+        if (++spin_ >= kSpinLimit) wait(WaitKind::Poll, kPollWaitUs);
+    }
+    void maybe_service();
+    void check_exit_request() const;
+    static void hangup_seen(void* context, SerialPort& port);
+
+    MachineConfig config_;
+    Clock& clock_;
+    Environment& environment_;
+    DosFileSystem& files_;
+    VideoMemory video_;
+    Console console_;
+    SerialPort j1_;
+    SerialPort j2_;
+    Printer printer_;
+    Dos dos_;
+    SerialConfig line_config_{};
+    SerialPort* line_port_;
+    int spin_ = 0;
+    uint8_t service_tick_ = 0;
+    uint64_t last_service_us_ = 0;
+    std::optional<int> exit_request_;
+    bool exit_on_hangup_[2] = {false, false};
+};
+
+}  // namespace kestrel

@@ -1,0 +1,197 @@
+#include "platform/serial_port.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestrel {
+
+namespace {
+void put_word(ReceiveBufferDescriptor& d, int at, uint16_t w) {
+    d[at] = static_cast<uint8_t>(w);
+    d[at + 1] = static_cast<uint8_t>(w >> 8);
+}
+uint16_t get_word(const ReceiveBufferDescriptor& d, int at) {
+    return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
+}
+uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 0x20) : ch; }
+}  // namespace
+
+// The descriptor as the BIOS leaves it: a 256-byte area. Word +2 is the area's index mask,
+// word +6 the waiting count, word +13 the segment of the area.
+SerialPort::SerialPort(uint16_t address, LineBackend* backend)
+    : address_(address), backend_(backend), staging_(new uint8_t[kStagingSize]) {
+    put_word(descriptor_, 0, 1);
+    put_word(descriptor_, 2, 0x00FF);
+    put_word(descriptor_, 4, 0x00FF);
+    put_word(descriptor_, 6, 0);
+    descriptor_[8] = 0;
+    put_word(descriptor_, 9, 1);
+    put_word(descriptor_, 11, 0x00FF);
+    put_word(descriptor_, 13, static_cast<uint16_t>(address == 0xE8 || address == 0x3F8 ? 0x0070 : 0x0080));
+}
+
+void SerialPort::set_backend(LineBackend* backend) {
+    backend_ = backend;
+    hangup_reported_ = false;
+}
+
+ReceiveBufferDescriptor SerialPort::descriptor() const {
+    ReceiveBufferDescriptor d = descriptor_;
+    put_word(d, 6, count_);
+    return d;
+}
+
+// A new descriptor describes a new area. Bytes already waiting move into it, as many as fit.
+void SerialPort::set_descriptor(const ReceiveBufferDescriptor& d) {
+    uint16_t wanted = get_word(d, 2);
+    uint16_t mask = 0;
+    while (mask < wanted && mask < kMaxArea - 1) mask = static_cast<uint16_t>(mask << 1 | 1);
+    std::array<uint8_t, kMaxArea> old;
+    uint16_t n = count_;
+    for (uint16_t i = 0; i < n; ++i) old[i] = area_[(head_ + i) & mask_];
+    mask_ = mask;
+    count_ = static_cast<uint16_t>(std::min<size_t>(n, capacity()));
+    std::memcpy(area_.data(), old.data(), count_);
+    head_ = 0;
+    descriptor_ = d;
+}
+
+void SerialPort::set_config(const SerialConfig& config) {
+    config_ = config;
+    backend_->apply_config(config);
+}
+
+void SerialPort::write_command_register(uint8_t value) {
+    bool brk = value & 0x08;
+    if (brk != break_on_) {
+        backend_->set_break(brk);
+        break_on_ = brk;
+    }
+    command_ = value;
+}
+
+void SerialPort::fill_area() {
+    if (!interrupts_) return;
+    size_t limit = backend_->fills_like_interrupt() ? capacity() : std::min<size_t>(kStagedFillLimit, capacity());
+    while (count_ < limit && staging_pos_ < staging_end_) {
+        size_t tail = (head_ + count_) & mask_;
+        size_t n = std::min({limit - count_, staging_end_ - staging_pos_, capacity() - tail});
+        std::memcpy(&area_[tail], &staging_[staging_pos_], n);
+        staging_pos_ += n;
+        count_ = static_cast<uint16_t>(count_ + n);
+    }
+    if (staging_pos_ == staging_end_) staging_pos_ = staging_end_ = 0;
+}
+
+void SerialPort::read_backend() {
+    if (staging_pos_ > 0 && staging_pos_ * 2 >= staging_end_) {
+        std::memmove(&staging_[0], &staging_[staging_pos_], staging_end_ - staging_pos_);
+        staging_end_ -= staging_pos_;
+        staging_pos_ = 0;
+    }
+    while (staging_end_ < kStagingSize) {
+        size_t n = backend_->read(&staging_[staging_end_], kStagingSize - staging_end_);
+        if (n == 0) break;
+        staging_end_ += n;
+    }
+    if (backend_->take_error()) error_pending_ = true;
+}
+
+void SerialPort::check_hangup() {
+    if (hangup_reported_ || count_ != 0 || staging_pos_ != staging_end_ || !backend_->hung_up()) return;
+    hangup_reported_ = true;
+    error_pending_ = true;
+    out_count_ = 0;
+    if (on_hangup) on_hangup(hangup_context, *this);
+}
+
+uint8_t SerialPort::status() {
+    if (staging_pos_ == staging_end_ && backend_->fd() < 0) read_backend();
+    fill_area();
+    if (count_ == 0) check_hangup();
+    uint8_t s = 0;
+    if (count_) s |= kStatusInputWaiting;
+    if (transmitter_ready()) s |= kStatusOutputReady;
+    if (error_pending_) {
+        s |= kStatusDeviceError;
+        error_pending_ = false;
+    }
+    return s;
+}
+
+uint8_t SerialPort::get() {
+    if (count_ == 0) return 0;
+    uint8_t ch = area_[head_];
+    head_ = static_cast<uint16_t>((head_ + 1) & mask_);
+    --count_;
+    uint8_t t = config_.translations();
+    if (t & SerialConfig::kStripInput) ch &= 0x7F;
+    if (t & SerialConfig::kUpperInput) ch = upper(ch);
+    return ch;
+}
+
+void SerialPort::put(uint8_t ch) {
+    if (hangup_reported_) {
+        // A key typed on a line whose far end has gone opens it again; the key itself is spent.
+        if (backend_->reconnect()) hangup_reported_ = false;
+        return;
+    }
+    uint8_t t = config_.translations();
+    if (t & SerialConfig::kStripOutput) ch &= 0x7F;
+    if (t & SerialConfig::kUpperOutput) ch = upper(ch);
+    if (out_count_ == kOutputSize) flush();
+    if (out_count_ == kOutputSize) return;
+    out_[(out_head_ + out_count_) % kOutputSize] = ch;
+    ++out_count_;
+    if (backend_->fd() < 0 || out_count_ >= kOutputSize / 2) flush();
+}
+
+void SerialPort::flush() {
+    while (out_count_ > 0) {
+        size_t n = std::min(out_count_, kOutputSize - out_head_);
+        size_t w = backend_->write(&out_[out_head_], n);
+        if (w == 0) break;
+        out_head_ = (out_head_ + w) % kOutputSize;
+        out_count_ -= w;
+    }
+    if (out_count_ == 0) out_head_ = 0;
+}
+
+void SerialPort::pump() {
+    read_backend();
+    flush();
+    fill_area();
+}
+
+int SerialPort::watch(pollfd* fds, int max) {
+    int fd = backend_->fd();
+    if (fd < 0 || max < 1 || backend_->hung_up()) return 0;
+    short events = 0;
+    if (staging_end_ < kStagingSize) events |= POLLIN;
+    if (out_count_ > 0) events |= POLLOUT;
+    if (events == 0) return 0;
+    fds[0].fd = fd;
+    fds[0].events = events;
+    fds[0].revents = 0;
+    return 1;
+}
+
+uint64_t SerialPort::deadline_us() const { return backend_->deadline_us(); }
+
+void SerialPort::service(const pollfd* fds, int count, uint64_t now_us) {
+    backend_->tick(now_us);
+    if (count > 0) {
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_backend();
+        if (fds[0].revents & POLLOUT) flush();
+    } else if (backend_->fd() < 0) {
+        read_backend();
+        flush();
+    }
+    if (backend_->take_error()) error_pending_ = true;
+    fill_area();
+    if (count_ == 0) check_hangup();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,107 @@
+#pragma once
+// One serial port (J1 or J2): the receive area that the controller's interrupt fills, its
+// ReceiveBufferDescriptor, the output side, the controller's command register (at the port's
+// address + 3, bit 3 forces a break) and the configuration applied to it.
+//
+// Bytes from the backend are read in blocks into a staging buffer; from there they enter the
+// receive area. A backend that fills like an interrupt fills the area up to its capacity;
+// every other backend only while fewer than 256 bytes wait there, so that a burst from a pty
+// or a socket never looks like an overflowing serial line. Nothing is ever dropped: when the
+// staging buffer is full, the rest stays with the backend (the kernel holds the host back).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/environment.h"
+#include "platform/line_backend.h"
+#include "platform/serial_config.h"
+
+namespace kestrel {
+
+using ReceiveBufferDescriptor = std::array<uint8_t, 15>;
+
+class SerialPort final : public EventSource {
+public:
+    static constexpr size_t kMaxArea = 2048;
+    static constexpr uint16_t kStagedFillLimit = 255;
+    static constexpr size_t kStagingSize = 64 * 1024;
+    static constexpr size_t kOutputSize = 4096;
+
+    SerialPort(uint16_t address, LineBackend* backend);
+
+    uint16_t address() const { return address_; }
+    LineBackend& backend() { return *backend_; }
+    void set_backend(LineBackend* backend);
+
+    // BIOS line functions.
+    uint8_t status();
+    uint8_t get();  // the next waiting byte (0 when none), with the input translations
+    void put(uint8_t ch);
+    const SerialConfig& config() const { return config_; }
+    void set_config(const SerialConfig& config);
+
+    // The receive area as its descriptor describes it.
+    ReceiveBufferDescriptor descriptor() const;
+    void set_descriptor(const ReceiveBufferDescriptor& d);
+    uint16_t rx_count() const { return count_; }
+    size_t capacity() const { return mask_ + 1u; }
+
+    // The serial controller's command register.
+    uint8_t command_register() const { return command_; }
+    void write_command_register(uint8_t value);
+
+    // While interrupts are held off nothing enters the receive area.
+    void set_interrupts(bool on) { interrupts_ = on; }
+
+    // Called by the interrupt-like side: bytes the host sends while the program runs.
+    bool hung_up_reported() const { return hangup_reported_; }
+    size_t staged() const { return staging_end_ - staging_pos_; }
+    size_t output_queued() const { return out_count_; }
+    bool transmitter_ready() const { return out_count_ < kOutputSize || hangup_reported_; }
+
+    // Reads from the backend and writes queued output as far as possible without blocking.
+    void pump();
+    // Writes queued output as far as the backend takes it.
+    void flush();
+
+    // Set by the machine: called once when the port reports a hangup.
+    void (*on_hangup)(void* context, SerialPort& port) = nullptr;
+    void* hangup_context = nullptr;
+
+    // EventSource
+    int watch(pollfd* fds, int max) override;
+    uint64_t deadline_us() const override;
+    void service(const pollfd* fds, int count, uint64_t now_us) override;
+
+private:
+    void fill_area();
+    void read_backend();
+    void check_hangup();
+
+    uint16_t address_;
+    LineBackend* backend_;
+    SerialConfig config_{};
+    uint8_t command_ = 0x27;
+    bool interrupts_ = true;
+    bool break_on_ = false;
+    bool error_pending_ = false;
+    bool hangup_reported_ = false;
+    ReceiveBufferDescriptor descriptor_{};
+
+    std::array<uint8_t, kMaxArea> area_{};
+    uint16_t mask_ = 0xFF;
+    uint16_t head_ = 0;
+    uint16_t count_ = 0;
+
+    std::unique_ptr<uint8_t[]> staging_;
+    size_t staging_pos_ = 0;
+    size_t staging_end_ = 0;
+
+    std::array<uint8_t, kOutputSize> out_{};
+    size_t out_head_ = 0;
+    size_t out_count_ = 0;
+};
+
+}  // namespace kestrel
