@@ -38,13 +38,18 @@ TimeOfDay WallClock::time_of_day() {
     return t;
 }
 
-VirtualClock::VirtualClock(TimeOfDay start) { set_time_of_day(start); }
+VirtualClock::VirtualClock(TimeOfDay start) {
+    set_time_of_day(start);
+}
 
 void VirtualClock::set_time_of_day(TimeOfDay t) {
-    uint64_t us = ((t.hours * 60ull + t.minutes) * 60 + t.seconds) * 1000000ull + t.hundredths * 10000ull;
+    uint64_t us =
+        ((t.hours * 60ull + t.minutes) * 60 + t.seconds) * 1000000ull + t.hundredths * 10000ull;
     day_base_us_ = (us + kDayUs - now_us_ % kDayUs) % kDayUs;
 }
 
-TimeOfDay VirtualClock::time_of_day() { return from_day_us(day_base_us_ + now_us_); }
+TimeOfDay VirtualClock::time_of_day() {
+    return from_day_us(day_base_us_ + now_us_);
+}
 
 }  // namespace kestrel

@@ -14,14 +14,14 @@ struct TimeOfDay {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual uint64_t now_us() = 0;
     virtual TimeOfDay time_of_day() = 0;
 };
 
 class WallClock final : public Clock {
-public:
+  public:
     uint64_t now_us() override;
     TimeOfDay time_of_day() override;
 };
@@ -29,7 +29,7 @@ public:
 // A clock that moves only when told to. The time of day starts at the given value and follows
 // every advance.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(TimeOfDay start = {12, 0, 0, 0});
     uint64_t now_us() override { return now_us_; }
     TimeOfDay time_of_day() override;
@@ -37,7 +37,7 @@ public:
     void advance_ms(uint64_t ms) { now_us_ += ms * 1000; }
     void set_time_of_day(TimeOfDay t);
 
-private:
+  private:
     uint64_t now_us_ = 0;
     uint64_t day_base_us_ = 0;  // time of day at now_us_ == 0, in microseconds since midnight
 };

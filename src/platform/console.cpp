@@ -9,8 +9,14 @@ Console::Console(VideoMemory& video) : video_(video) {}
 
 void Console::put(uint8_t ch) {
     ++screen_.changes;
-    if (ch == '\r') { screen_.cursor_col = 0; return; }
-    if (ch == '\n') { if (screen_.cursor_row < 23) ++screen_.cursor_row; return; }
+    if (ch == '\r') {
+        screen_.cursor_col = 0;
+        return;
+    }
+    if (ch == '\n') {
+        if (screen_.cursor_row < 23) ++screen_.cursor_row;
+        return;
+    }
     if (ch < 0x20) return;
     screen_.cells[screen_.cursor_row][screen_.cursor_col] = Cell{ch, 0};
     if (screen_.cursor_col < 79) ++screen_.cursor_col;

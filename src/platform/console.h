@@ -14,13 +14,14 @@
 namespace kestrel {
 
 class Console {
-public:
+  public:
     explicit Console(VideoMemory& video);
 
     // con_put: one byte from the program or the host.
     void put(uint8_t ch);
     void write(const uint8_t* data, size_t n) {
-        for (size_t i = 0; i < n; ++i) put(data[i]);
+        for (size_t i = 0; i < n; ++i)
+            put(data[i]);
     }
 
     const Screen& screen() const { return screen_; }
@@ -50,7 +51,7 @@ public:
     // ESC z: the power-up state (screen cleared, modes reset); the keyboard queue is kept.
     void reset();
 
-private:
+  private:
     void put_printable(uint8_t ch);
     void control(uint8_t ch);
     void escape(uint8_t ch);
@@ -67,7 +68,16 @@ private:
     void copy_row(int to, int from);
     int last_row() const { return screen_.line25_enabled ? 24 : 23; }
 
-    enum class State : uint8_t { Normal, Escape, RowArg, ColArg, SetMode, ResetMode, Colour1, Colour2 };
+    enum class State : uint8_t {
+        Normal,
+        Escape,
+        RowArg,
+        ColArg,
+        SetMode,
+        ResetMode,
+        Colour1,
+        Colour2
+    };
 
     VideoMemory& video_;
     Screen screen_;

@@ -13,7 +13,9 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDel = 0x7F;
 }  // namespace
 
-TimeOfDay Dos::time_of_day() { return machine_.clock().time_of_day(); }
+TimeOfDay Dos::time_of_day() {
+    return machine_.clock().time_of_day();
+}
 
 // MS-DOS shows "^C" and a new line before it runs the Ctrl-Break handler.
 void Dos::check_break(uint8_t ch) {
@@ -25,7 +27,9 @@ void Dos::check_break(uint8_t ch) {
     break_handler_(break_context_);
 }
 
-void Dos::echo(uint8_t ch) { machine_.con_put(ch); }
+void Dos::echo(uint8_t ch) {
+    machine_.con_put(ch);
+}
 
 uint8_t Dos::read_key_echo() {
     uint8_t ch = machine_.con_get();
@@ -34,7 +38,9 @@ uint8_t Dos::read_key_echo() {
     return ch;
 }
 
-void Dos::display_char(uint8_t ch) { machine_.con_put(ch); }
+void Dos::display_char(uint8_t ch) {
+    machine_.con_put(ch);
+}
 
 bool Dos::direct_input(uint8_t& ch) {
     if (!machine_.con_ready()) return false;
@@ -42,9 +48,13 @@ bool Dos::direct_input(uint8_t& ch) {
     return true;
 }
 
-void Dos::direct_output(uint8_t ch) { machine_.con_put(ch); }
+void Dos::direct_output(uint8_t ch) {
+    machine_.con_put(ch);
+}
 
-uint8_t Dos::read_key_raw() { return machine_.con_get(); }
+uint8_t Dos::read_key_raw() {
+    return machine_.con_get();
+}
 
 uint8_t Dos::read_key() {
     uint8_t ch = machine_.con_get();
@@ -53,10 +63,13 @@ uint8_t Dos::read_key() {
 }
 
 void Dos::display_string(const char* text) {
-    for (const char* p = text; *p != '$'; ++p) machine_.con_put(static_cast<uint8_t>(*p));
+    for (const char* p = text; *p != '$'; ++p)
+        machine_.con_put(static_cast<uint8_t>(*p));
 }
 
-bool Dos::key_available() { return machine_.con_ready(); }
+bool Dos::key_available() {
+    return machine_.con_ready();
+}
 
 // Line input as MS-DOS does it: characters are echoed (control characters in caret form),
 // BS and DEL take back the last one, a full line rings the bell, ESC alone starts the line
@@ -97,7 +110,8 @@ void Dos::buffered_input(uint8_t* buffer) {
         if (ch == kEsc) {
             if (machine_.console().key_ready()) {
                 uint8_t code = machine_.con_get();
-                if ((code == '0' || code == '1') && machine_.console().key_ready()) machine_.con_get();
+                if ((code == '0' || code == '1') && machine_.console().key_ready())
+                    machine_.con_get();
                 continue;
             }
             machine_.con_put('\\');

@@ -14,26 +14,26 @@ namespace kestrel {
 class Machine;
 
 class Dos {
-public:
+  public:
     Dos(Machine& machine, DosFileSystem& files) : machine_(machine), files_(files) {}
 
-    uint8_t version_major() const { return 3; }   // 30h
+    uint8_t version_major() const { return 3; }  // 30h
     uint8_t version_minor() const { return 30; }
-    TimeOfDay time_of_day();                       // 2Ch
+    TimeOfDay time_of_day();  // 2Ch
 
     // Console functions. 01h, 08h and 0Ah run the Ctrl-Break handler when ^C is typed;
     // 06h and 07h pass ^C through as a character.
-    uint8_t read_key_echo();                 // 01h
-    void display_char(uint8_t ch);           // 02h
-    bool direct_input(uint8_t& ch);          // 06h with DL = FFh: false when no key waits
-    void direct_output(uint8_t ch);          // 06h with DL = the character
-    uint8_t read_key_raw();                  // 07h
-    uint8_t read_key();                      // 08h
-    void display_string(const char* text);   // 09h: up to, not including, "$"
+    uint8_t read_key_echo();                // 01h
+    void display_char(uint8_t ch);          // 02h
+    bool direct_input(uint8_t& ch);         // 06h with DL = FFh: false when no key waits
+    void direct_output(uint8_t ch);         // 06h with DL = the character
+    uint8_t read_key_raw();                 // 07h
+    uint8_t read_key();                     // 08h
+    void display_string(const char* text);  // 09h: up to, not including, "$"
     // 0Ah: buffer[0] is the size N; at most N - 1 characters are read, then the CR. On return
     // buffer[1] holds the count and the text followed by CR starts at buffer[2].
     void buffered_input(uint8_t* buffer);
-    bool key_available();                    // 0Bh
+    bool key_available();  // 0Bh
 
     // The Ctrl-Break handler (INT 23h). It is expected not to return (it continues the
     // program elsewhere); if it does return, the function goes on as if ^C had not been typed.
@@ -49,7 +49,7 @@ public:
 
     DosFileSystem& files() { return files_; }
 
-private:
+  private:
     void check_break(uint8_t ch);
     void echo(uint8_t ch);
 

@@ -47,9 +47,9 @@ constexpr uint8_t kAttrArchive = 0x20;
 // What find first / find next leave in the disk transfer area.
 struct FindData {
     uint8_t attribute = 0;
-    uint16_t time = 0;  // MS-DOS packed time
-    uint16_t date = 0;  // MS-DOS packed date
-    uint32_t size = 0;  // saturated at FFFFFFFFh
+    uint16_t time = 0;   // MS-DOS packed time
+    uint16_t date = 0;   // MS-DOS packed date
+    uint32_t size = 0;   // saturated at FFFFFFFFh
     char name[13] = {};  // "NAME.EXT", upper case, NUL-terminated
 };
 
@@ -66,7 +66,7 @@ enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 enum class SeekFrom : uint8_t { Start = 0, Current = 1, End = 2 };
 
 class DosFileSystem {
-public:
+  public:
     // `working_dir` is the host directory that is the default drive's current directory.
     explicit DosFileSystem(std::string working_dir);
     ~DosFileSystem();
@@ -76,12 +76,12 @@ public:
     // Adds drive `letter` (A-Z, not the default drive) with host directory `root`.
     bool add_drive(char letter, std::string root);
 
-    DosResult<uint16_t> open(std::string_view name, OpenMode mode);     // 3Dh
-    DosResult<uint16_t> create(std::string_view name, uint8_t attrs);   // 3Ch, truncates
-    DosResult<uint16_t> read(uint16_t handle, uint8_t* buf, uint16_t n);           // 3Fh
-    DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);    // 40h
-    DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);      // 42h
-    DosResult<uint16_t> close(uint16_t handle);                                    // 3Eh
+    DosResult<uint16_t> open(std::string_view name, OpenMode mode);              // 3Dh
+    DosResult<uint16_t> create(std::string_view name, uint8_t attrs);            // 3Ch, truncates
+    DosResult<uint16_t> read(uint16_t handle, uint8_t* buf, uint16_t n);         // 3Fh
+    DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);  // 40h
+    DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);    // 42h
+    DosResult<uint16_t> close(uint16_t handle);                                  // 3Eh
 
     DosResult<uint16_t> find_first(std::string_view pattern, uint8_t attrs, FindData& out);  // 4Eh
     DosResult<uint16_t> find_next(FindData& out);                                            // 4Fh
@@ -96,7 +96,7 @@ public:
     // tests); empty when the name cannot be used.
     std::string host_path(std::string_view name) const;
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };

@@ -22,7 +22,7 @@ constexpr uint64_t kForever = UINT64_MAX;
 
 // Something with descriptors to watch and work to do when they are ready.
 class EventSource {
-public:
+  public:
     virtual ~EventSource() = default;
     // Writes up to `max` descriptors to watch into `fds`; returns how many.
     virtual int watch(pollfd* fds, int max) = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class Environment {
-public:
+  public:
     virtual ~Environment() = default;
     // Lets time pass outside the program: waits at most `max_us` microseconds (kForever: until
     // something happens) for device or user activity, then serves what is ready.

@@ -11,7 +11,7 @@
 namespace kestrel {
 
 class LineBackend {
-public:
+  public:
     virtual ~LineBackend() = default;
 
     // Descriptor to watch for reading and writing; -1 when the backend has none.

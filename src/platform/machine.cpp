@@ -41,7 +41,9 @@ Machine::Machine(const MachineConfig& config, Clock& clock, Environment& environ
     last_service_us_ = clock_.now_us();
 }
 
-uint16_t Machine::port_address(PortId id) const { return port(id).address(); }
+uint16_t Machine::port_address(PortId id) const {
+    return port(id).address();
+}
 
 uint8_t Machine::con_get() {
     spin_ = 0;
@@ -73,7 +75,8 @@ void Machine::line_set_config(const SerialConfig& config) {
 }
 
 uint16_t Machine::rom_word(uint16_t segment, uint16_t offset) const {
-    if (segment == 0xF000 && offset == 0x800C) return config_.type == MachineType::Z200 ? 0x445A : 0x0000;
+    if (segment == 0xF000 && offset == 0x800C)
+        return config_.type == MachineType::Z200 ? 0x445A : 0x0000;
     return 0;
 }
 
@@ -86,10 +89,14 @@ uint8_t Machine::port_in(uint16_t address) {
 }
 
 void Machine::port_out(uint16_t address, uint8_t value) {
-    if (address == kVideoControlPort) video_.port_d8 = value;
-    else if (address == kVideoPortD9) video_.port_d9 = value;
-    else if (address == j1_.address() + 3) j1_.write_command_register(value);
-    else if (address == j2_.address() + 3) j2_.write_command_register(value);
+    if (address == kVideoControlPort)
+        video_.port_d8 = value;
+    else if (address == kVideoPortD9)
+        video_.port_d9 = value;
+    else if (address == j1_.address() + 3)
+        j1_.write_command_register(value);
+    else if (address == j2_.address() + 3)
+        j2_.write_command_register(value);
 }
 
 void Machine::interrupts_off() {
@@ -110,13 +117,16 @@ void Machine::wait(WaitKind kind, uint64_t max_us) {
 
 void Machine::sleep_us(uint64_t us) {
     uint64_t end = clock_.now_us() + us;
-    for (uint64_t now = clock_.now_us(); now < end; now = clock_.now_us()) wait(WaitKind::Sleep, end - now);
+    for (uint64_t now = clock_.now_us(); now < end; now = clock_.now_us())
+        wait(WaitKind::Sleep, end - now);
 }
 
 void Machine::idle(bool armed) {
     check_exit_request();
-    if (armed) wait(WaitKind::IdleArmed, kArmedIdleUs);
-    else wait(WaitKind::Idle, kForever);
+    if (armed)
+        wait(WaitKind::IdleArmed, kArmedIdleUs);
+    else
+        wait(WaitKind::Idle, kForever);
 }
 
 void Machine::maybe_service() {

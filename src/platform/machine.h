@@ -33,7 +33,7 @@ struct ExitRequested {
 };
 
 class Machine {
-public:
+  public:
     static constexpr uint16_t kVideoControlPort = 0xD8;
     static constexpr uint16_t kVideoPortD9 = 0xD9;
 
@@ -138,7 +138,7 @@ public:
     // Lets the environment run (a wait of the given kind), after which the program goes on.
     void wait(WaitKind kind, uint64_t max_us);
 
-private:
+  private:
     static constexpr int kSpinLimit = 4;
     static constexpr uint64_t kPollWaitUs = 10000;
     static constexpr uint64_t kArmedIdleUs = 150;

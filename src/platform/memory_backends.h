@@ -14,7 +14,7 @@ namespace kestrel {
 
 // `none`: the transmitter is always ready, nothing is ever received.
 class NullLine final : public LineBackend {
-public:
+  public:
     size_t read(uint8_t*, size_t) override { return 0; }
     size_t write(const uint8_t*, size_t n) override { return n; }
 };
@@ -22,7 +22,7 @@ public:
 // A host in memory: what it sends enters the receive area as a serial controller's interrupt
 // would put it there; what the program sends is kept for inspection.
 class MemoryLine final : public LineBackend {
-public:
+  public:
     size_t read(uint8_t* buf, size_t n) override;
     size_t write(const uint8_t* buf, size_t n) override;
     bool hung_up() const override { return hung_up_; }
@@ -34,7 +34,9 @@ public:
     bool fills_like_interrupt() const override { return interrupt_like_; }
 
     // The host's side.
-    void send(std::string_view bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+    void send(std::string_view bytes) {
+        incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+    }
     void send(const std::vector<uint8_t>& bytes) {
         incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
     }
@@ -54,7 +56,7 @@ public:
     std::vector<bool> breaks;           // break on/off in order
     int reconnects = 0;
 
-private:
+  private:
     std::deque<uint8_t> incoming_;
     bool hung_up_ = false;
     bool error_ = false;
@@ -64,14 +66,14 @@ private:
 };
 
 class NullPrinter final : public PrinterBackend {
-public:
+  public:
     bool ready() override { return true; }
     void put(uint8_t) override {}
     bool failed() override { return false; }
 };
 
 class MemoryPrinter final : public PrinterBackend {
-public:
+  public:
     bool ready() override { return ready_; }
     void put(uint8_t ch) override { printed.push_back(static_cast<char>(ch)); }
     bool failed() override { return failed_; }
@@ -79,7 +81,7 @@ public:
     void set_failed(bool f) { failed_ = f; }
     std::string printed;
 
-private:
+  private:
     bool ready_ = true;
     bool failed_ = false;
 };

@@ -39,7 +39,8 @@ void PollEnvironment::wait(WaitKind kind, uint64_t max_us) {
     int r = ppoll(fds.data(), static_cast<nfds_t>(used), tsp, nullptr);
     if (r < 0 && errno != EINTR) r = 0;
     now = clock_.now_us();
-    for (size_t i = 0; i < n_sources; ++i) sources_[i]->service(&fds[first[i]], count[i], now);
+    for (size_t i = 0; i < n_sources; ++i)
+        sources_[i]->service(&fds[first[i]], count[i], now);
 }
 
 }  // namespace kestrel

@@ -10,13 +10,13 @@
 namespace kestrel {
 
 class PollEnvironment final : public Environment {
-public:
+  public:
     explicit PollEnvironment(Clock& clock) : clock_(clock) {}
     void add(EventSource* source) { sources_.push_back(source); }
     void remove(EventSource* source);
     void wait(WaitKind kind, uint64_t max_us) override;
 
-private:
+  private:
     Clock& clock_;
     std::vector<EventSource*> sources_;
 };

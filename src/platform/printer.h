@@ -7,7 +7,7 @@
 namespace kestrel {
 
 class Printer {
-public:
+  public:
     explicit Printer(PrinterBackend* backend) : backend_(backend) {}
     PrinterBackend& backend() { return *backend_; }
     void set_backend(PrinterBackend* backend) { backend_ = backend; }
@@ -17,14 +17,16 @@ public:
     }
     uint8_t status() {
         uint8_t s = 0;
-        if (backend_->failed()) s |= kStatusDeviceError;
-        else if (backend_->ready()) s |= kStatusOutputReady;
+        if (backend_->failed())
+            s |= kStatusDeviceError;
+        else if (backend_->ready())
+            s |= kStatusOutputReady;
         return s;
     }
     const SerialConfig& config() const { return config_; }
     void set_config(const SerialConfig& c) { config_ = c; }
 
-private:
+  private:
     PrinterBackend* backend_;
     SerialConfig config_{};
 };

@@ -6,7 +6,7 @@
 namespace kestrel {
 
 class PrinterBackend {
-public:
+  public:
     virtual ~PrinterBackend() = default;
     // Descriptor to watch for writing while the backend is not ready; -1 for none.
     virtual int fd() const { return -1; }

@@ -15,7 +15,9 @@ void put_word(ReceiveBufferDescriptor& d, int at, uint16_t w) {
 uint16_t get_word(const ReceiveBufferDescriptor& d, int at) {
     return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
 }
-uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 0x20) : ch; }
+uint8_t upper(uint8_t ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 0x20) : ch;
+}
 }  // namespace
 
 // The descriptor as the BIOS leaves it: a 256-byte area. Word +2 is the area's index mask,
@@ -29,7 +31,8 @@ SerialPort::SerialPort(uint16_t address, LineBackend* backend)
     descriptor_[8] = 0;
     put_word(descriptor_, 9, 1);
     put_word(descriptor_, 11, 0x00FF);
-    put_word(descriptor_, 13, static_cast<uint16_t>(address == 0xE8 || address == 0x3F8 ? 0x0070 : 0x0080));
+    put_word(descriptor_, 13,
+             static_cast<uint16_t>(address == 0xE8 || address == 0x3F8 ? 0x0070 : 0x0080));
 }
 
 void SerialPort::set_backend(LineBackend* backend) {
@@ -47,10 +50,12 @@ ReceiveBufferDescriptor SerialPort::descriptor() const {
 void SerialPort::set_descriptor(const ReceiveBufferDescriptor& d) {
     uint16_t wanted = get_word(d, 2);
     uint16_t mask = 0;
-    while (mask < wanted && mask < kMaxArea - 1) mask = static_cast<uint16_t>(mask << 1 | 1);
+    while (mask < wanted && mask < kMaxArea - 1)
+        mask = static_cast<uint16_t>(mask << 1 | 1);
     std::array<uint8_t, kMaxArea> old;
     uint16_t n = count_;
-    for (uint16_t i = 0; i < n; ++i) old[i] = area_[(head_ + i) & mask_];
+    for (uint16_t i = 0; i < n; ++i)
+        old[i] = area_[(head_ + i) & mask_];
     mask_ = mask;
     count_ = static_cast<uint16_t>(std::min<size_t>(n, capacity()));
     std::memcpy(area_.data(), old.data(), count_);
@@ -74,7 +79,9 @@ void SerialPort::write_command_register(uint8_t value) {
 
 void SerialPort::fill_area() {
     if (!interrupts_) return;
-    size_t limit = backend_->fills_like_interrupt() ? capacity() : std::min<size_t>(kStagedFillLimit, capacity());
+    size_t limit = backend_->fills_like_interrupt()
+                       ? capacity()
+                       : std::min<size_t>(kStagedFillLimit, capacity());
     while (count_ < limit && staging_pos_ < staging_end_) {
         size_t tail = (head_ + count_) & mask_;
         size_t n = std::min({limit - count_, staging_end_ - staging_pos_, capacity() - tail});
@@ -100,7 +107,8 @@ void SerialPort::read_backend() {
 }
 
 void SerialPort::check_hangup() {
-    if (hangup_reported_ || count_ != 0 || staging_pos_ != staging_end_ || !backend_->hung_up()) return;
+    if (hangup_reported_ || count_ != 0 || staging_pos_ != staging_end_ || !backend_->hung_up())
+        return;
     hangup_reported_ = true;
     error_pending_ = true;
     out_count_ = 0;
@@ -178,7 +186,9 @@ int SerialPort::watch(pollfd* fds, int max) {
     return 1;
 }
 
-uint64_t SerialPort::deadline_us() const { return backend_->deadline_us(); }
+uint64_t SerialPort::deadline_us() const {
+    return backend_->deadline_us();
+}
 
 void SerialPort::service(const pollfd* fds, int count, uint64_t now_us) {
     backend_->tick(now_us);

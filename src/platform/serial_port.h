@@ -23,7 +23,7 @@ namespace kestrel {
 using ReceiveBufferDescriptor = std::array<uint8_t, 15>;
 
 class SerialPort final : public EventSource {
-public:
+  public:
     static constexpr size_t kMaxArea = 2048;
     static constexpr uint16_t kStagedFillLimit = 255;
     static constexpr size_t kStagingSize = 64 * 1024;
@@ -75,7 +75,7 @@ public:
     uint64_t deadline_us() const override;
     void service(const pollfd* fds, int count, uint64_t now_us) override;
 
-private:
+  private:
     void fill_area();
     void read_backend();
     void check_hangup();

@@ -11,7 +11,7 @@
 namespace kestrel {
 
 class VideoMemory {
-public:
+  public:
     static constexpr size_t kPlaneSize = 0x10000;
     static constexpr int kTextRows = 25;
     static constexpr int kTextCols = 80;
@@ -36,7 +36,8 @@ public:
     }
     void clear_cell(int row, int col) {
         uint8_t* p = &plane_[row * kRowStride + col];
-        for (int s = 0; s < kScanLinesPerRow; ++s) p[s * kScanLineStride] = 0;
+        for (int s = 0; s < kScanLinesPerRow; ++s)
+            p[s * kScanLineStride] = 0;
     }
     // Clears the pixels of whole text rows [row0, row1), leaving their text shadow alone.
     void clear_rows(int row0, int row1) {
@@ -55,7 +56,7 @@ public:
     // Raised by whoever draws into the plane, so that front ends know to redraw graphics.
     uint64_t graphics_changes = 0;
 
-private:
+  private:
     std::array<uint8_t, kPlaneSize> plane_{};
 };
 

@@ -5,8 +5,11 @@ namespace kestrel::testing {
 void ScriptedEnvironment::wait(WaitKind kind, uint64_t max_us) {
     ++counts_[static_cast<int>(kind)];
     switch (kind) {
-        case WaitKind::Sleep: clock_.advance_us(max_us); return;
-        case WaitKind::Service: return;
+        case WaitKind::Sleep:
+            clock_.advance_us(max_us);
+            return;
+        case WaitKind::Service:
+            return;
         case WaitKind::IdleArmed:
             clock_.advance_us(armed_pass_us);
             if (free_armed_passes_ > 0) {
@@ -14,7 +17,8 @@ void ScriptedEnvironment::wait(WaitKind kind, uint64_t max_us) {
                 return;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     if (steps_.empty()) throw Halt{};
     auto step = std::move(steps_.front());
@@ -26,14 +30,18 @@ TestMachine::TestMachine(MachineConfig config)
     : machine_(config, clock, env, files, &j1, &j2, &printer) {}
 
 void TestMachine::type(std::string_view keys) {
-    for (char k : keys) machine_.console().push_key(static_cast<uint8_t>(k));
+    for (char k : keys)
+        machine_.console().push_key(static_cast<uint8_t>(k));
 }
 
-void TestMachine::host(std::string_view bytes, PortId port) { line(port).send(bytes); }
+void TestMachine::host(std::string_view bytes, PortId port) {
+    line(port).send(bytes);
+}
 
 std::string TestMachine::row(int r) const {
     std::string s(80, ' ');
-    for (int c = 0; c < 80; ++c) s[c] = static_cast<char>(cell(r, c).ch);
+    for (int c = 0; c < 80; ++c)
+        s[c] = static_cast<char>(cell(r, c).ch);
     return s;
 }
 
@@ -45,7 +53,8 @@ std::string TestMachine::text(int r) const {
 
 std::vector<std::string> TestMachine::rows() const {
     std::vector<std::string> v;
-    for (int r = 0; r < 25; ++r) v.push_back(text(r));
+    for (int r = 0; r < 25; ++r)
+        v.push_back(text(r));
     return v;
 }
 

@@ -23,7 +23,7 @@ namespace kestrel::testing {
 struct Halt {};
 
 class ScriptedEnvironment final : public Environment {
-public:
+  public:
     explicit ScriptedEnvironment(VirtualClock& clock) : clock_(clock) {}
     void wait(WaitKind kind, uint64_t max_us) override;
 
@@ -37,7 +37,7 @@ public:
 
     uint64_t waits(WaitKind kind) const { return counts_[static_cast<int>(kind)]; }
 
-private:
+  private:
     VirtualClock& clock_;
     std::deque<std::function<void()>> steps_;
     uint64_t free_armed_passes_ = 0;
@@ -45,7 +45,7 @@ private:
 };
 
 class TestMachine {
-public:
+  public:
     explicit TestMachine(MachineConfig config = {});
 
     Machine& machine() { return machine_; }
@@ -74,7 +74,7 @@ public:
     int cursor_row() const { return machine_.console().screen().cursor_row; }
     int cursor_col() const { return machine_.console().screen().cursor_col; }
 
-private:
+  private:
     Machine machine_;
 };
 

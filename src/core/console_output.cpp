@@ -1,0 +1,153 @@
+// Text printers, pop-up windows, the status line, HELP and HOME, the small formatters and
+// the routine that empties the serial line.
+#include "core/program.h"
+#include "core/texts.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr int kFirstPopupRow(int rows) {
+    return (24 - rows) / 2;
+}
+}  // namespace
+
+void Program::print_dollar(const char* text) {
+    for (const char* p = text; *p != '$'; ++p)
+        m_.con_put(static_cast<uint8_t>(*p));
+}
+
+void Program::print_text(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p)
+        m_.con_put(static_cast<uint8_t>(*p));
+}
+
+void Program::print(std::string_view text) {
+    for (char c : text)
+        m_.con_put(static_cast<uint8_t>(c));
+}
+
+void Program::dos_print(std::string_view text) {
+    for (char c : text)
+        m_.dos().display_char(static_cast<uint8_t>(c));
+}
+
+void Program::move_cursor(int row, int col) {
+    m_.con_put(kEsc);
+    m_.con_put('Y');
+    m_.con_put(static_cast<uint8_t>(row + 0x20));
+    m_.con_put(static_cast<uint8_t>(col + 0x20));
+}
+
+void Program::open_popup(int rows, bool ruled) {
+    if (popup_.saved_rows != 0) close_popup();
+    popup_.saved_rows = static_cast<uint8_t>(rows);
+    const int first = kFirstPopupRow(rows);
+    popup_.restore = {kEsc, 'Y', static_cast<uint8_t>(m_.cursor_row() + 0x20),
+                      static_cast<uint8_t>(m_.cursor_col() + 0x20)};
+    m_.port_out(Machine::kVideoPortD9,
+                static_cast<uint8_t>(m_.port_in(Machine::kVideoPortD9) | 0x02));
+    m_.port_out(Machine::kVideoControlPort, 0x78);
+    const VideoMemory& video = m_.video();
+    for (int i = 0; i < rows; ++i) {
+        const int row = first + i;
+        const uint8_t* shadow = video.text_shadow(row);
+        std::copy(shadow, shadow + 80, popup_.save[i].begin());
+        move_cursor(row, 0);
+        print_text("\x1BK");
+        if (i == 0 && ruled)
+            for (int c = 0; c < 80; ++c)
+                m_.dos().display_char('-');
+    }
+    if (ruled)
+        for (int c = 0; c < 80; ++c)
+            m_.dos().display_char('-');
+    move_cursor(first + 1, 0);
+    print_text("\x1BK");
+}
+
+void Program::close_popup() {
+    if (popup_.saved_rows == 0) return;
+    move_cursor(kFirstPopupRow(popup_.saved_rows), 0);
+    print_text("\x1BK");
+    for (int i = 0; i < popup_.saved_rows; ++i)
+        for (uint8_t b : popup_.save[i])
+            m_.con_put(static_cast<uint8_t>(b + 0x20));
+    for (uint8_t b : popup_.restore)
+        m_.con_put(b);
+    popup_.saved_rows = 0;
+}
+
+// A status line field: the cursor is kept, the 25th line turned on.
+void Program::status_field(int column, std::string_view text, bool bell) {
+    print_text("\x1Bj\x1Bx1");
+    if (bell) m_.con_put(0x07);
+    move_cursor(24, column);
+    print(text);
+    print_text("\x1Bk");
+}
+
+Entry Program::status_line_off() {
+    print_text("\x1By1");
+    return Entry::KeyStage;
+}
+
+Entry Program::show_help() {
+    open_popup(23, true);
+    print_text(help_key_list());
+    press_any_key(22);
+    return Entry::LoopTop;
+}
+
+void Program::press_any_key(int row) {
+    m_.con_put(kEsc);
+    m_.con_put('Y');
+    m_.con_put(static_cast<uint8_t>(row + 0x20));
+    m_.con_put('5');
+    print_text("Press any key to continue");
+    while (!m_.dos().key_available()) {
+    }
+    drain_line();
+    close_popup();
+}
+
+void Program::print_spaces() {
+    dos_print("    ");
+}
+
+void Program::print_bar() {
+    dos_print("|    ");
+}
+
+void Program::show_caret_char(uint8_t ch) {
+    if (ch < 0x20) {
+        m_.dos().display_char('^');
+        m_.dos().display_char(static_cast<uint8_t>(ch | 0x40));
+    } else {
+        m_.dos().display_char(' ');
+        m_.dos().display_char(ch);
+    }
+    print_spaces();
+}
+
+void Program::show_hex_byte(uint8_t b) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    m_.dos().display_char(static_cast<uint8_t>(kDigits[b >> 4]));
+    m_.dos().display_char(static_cast<uint8_t>(kDigits[b & 0x0F]));
+    print_spaces();
+}
+
+void Program::show_filter_entry(uint8_t code) {
+    show_caret_char(code);
+    print_spaces();
+    show_hex_byte(code);
+    print_spaces();
+    show_caret_char(rec_.filter_table()[code]);
+}
+
+void Program::drain_line() {
+    while (m_.line_status() & kStatusInputWaiting)
+        m_.line_get();
+}
+
+}  // namespace kestrel

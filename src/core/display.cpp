@@ -1,0 +1,92 @@
+// The display routines for received text, the hold-screen stop at the bottom line and the
+// printer copy.
+#include "core/control_glyphs.h"
+#include "core/program.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kXon = 0x11;
+constexpr int kPrinterColumn = 70;
+}  // namespace
+
+uint8_t Program::console_display(uint8_t ch) {
+    m_.con_put(ch);
+    if (ch == kCr && rec_[Field::rx_linefeeds] == 0) {
+        hold_screen();
+        m_.con_put(kLf);
+    } else if (ch == kLf) {
+        hold_screen();
+    }
+    return ch;
+}
+
+uint8_t Program::visible_display(uint8_t ch) {
+    const bool high = ch & 0x80;
+    const uint8_t low = ch & 0x7F;
+    if (high) print_text("\x1Bp");
+    if (low < 0x20) {
+        put_glyph(low);
+        if (cr_breaks_line_ && ch == kCr) {
+            m_.con_put(kCr);
+            m_.con_put(kLf);
+        }
+    } else if (low == 0x7F) {
+        put_glyph(32);
+    } else {
+        m_.con_put(low);
+    }
+    if (high) print_text("\x1Bq");
+    return ch;
+}
+
+void Program::put_glyph(int n) {
+    const GlyphTable* kept = m_.font_base();
+    m_.set_font_base(&kControlGlyphTable);
+    m_.con_put(static_cast<uint8_t>(0x20 + n));
+    m_.set_font_base(kept);
+}
+
+void Program::hold_screen() {
+    if (!rec_[Field::hold_vt52]) return;
+    if (m_.cursor_row() < 23) return;
+    send_xoff();
+    while (!m_.con_ready()) {
+    }
+    if (m_.con_peek() == kXon) m_.con_get();
+    print_text(
+        "\x1B"
+        "E");
+}
+
+uint8_t Program::printer_copy_out(uint8_t ch) {
+    printer_out(ch);
+    if (ch == kCr && rec_[Field::send_linefeeds_now]) printer_out(kLf);
+    return ch;
+}
+
+void Program::printer_out(uint8_t ch) {
+    for (;;) {
+        uint8_t status = m_.printer_status();
+        if (status & kStatusDeviceError) jump(Entry::IoError);
+        if (status & kStatusOutputReady) break;
+        poll_line();
+    }
+    m_.printer_put(ch);
+}
+
+Entry Program::printer_copy_on() {
+    rec_.set_hook(Slot::printer_copy, Routine::printer_copy_out);
+    status_field(kPrinterColumn, "Printer");
+    return Entry::LoopTop;
+}
+
+Entry Program::printer_copy_off() {
+    rec_.set_hook(Slot::printer_copy, Routine::no_op);
+    status_field(kPrinterColumn, "       ");
+    return Entry::LoopTop;
+}
+
+}  // namespace kestrel

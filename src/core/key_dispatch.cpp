@@ -1,0 +1,85 @@
+// The keyboard's command keys: ESC sequences that name local commands start them, all other
+// ESC sequences go to the host unchanged, ^C, ^Z and CAN are marked for the transfers, and
+// every other key goes on to the send stage.
+#include "core/program.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlF = 0x06;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kCtrlZ = 0x1A;
+}  // namespace
+
+Entry Program::dispatch_key(uint8_t key) {
+    if (key == kEsc) {
+        const uint8_t code = m_.con_get();
+        uint8_t prefix = 0;
+        uint8_t last = code;
+        switch (code) {
+            case kCtrlF:
+                ch_ = kEsc;
+                return Entry::SendStage;
+            case '@':
+                keys_.literal_next = true;
+                return Entry::LoopTop;
+            case '~':
+                return show_help();
+            case 'H':
+                return status_line_off();
+            case 'E':
+                return exit_to_dos();
+            case '|':
+                return send_break();
+            case '0':
+            case '1': {
+                prefix = code;
+                last = m_.con_get();
+                if (prefix == '0') {
+                    if (last == 'J') return printer_copy_off();
+                } else {
+                    switch (last) {
+                        case 'A':
+                            return save_setup();
+                        case 'B':
+                            return filter_editor();
+                        case 'J':
+                            return printer_copy_on();
+                        case 'K':
+                            return setup_command();
+                        default:
+                            break;
+                    }
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        // Sent as it came: no echo, no gate.
+        line_out(kEsc);
+        if (prefix) line_out(prefix);
+        line_out(last);
+        return Entry::KeyStage;
+    }
+    if (key == kCtrlC || key == kCtrlZ) {
+        if (keys_.literal_next) {
+            keys_.literal_next = false;
+        } else {
+            keys_.stop_typed = key;
+            if (rec_[Field::protocol] != kProtocolXmodem) {
+                Flow f = hook(Slot::receive_sink, key);
+                if (f.entry != Entry::None) return f.entry;
+            }
+        }
+        ch_ = key;
+        return Entry::SendStage;
+    }
+    if (key == kCan && rec_[Field::protocol] == kProtocolXmodem) keys_.cancel_typed = true;
+    ch_ = key;
+    return Entry::SendStage;
+}
+
+}  // namespace kestrel

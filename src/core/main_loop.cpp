@@ -1,0 +1,237 @@
+// The main loop: one pass moves at most one received character and one keyboard-side
+// character through the hook slots; commands and hooks re-enter it at its entry points.
+#include "core/program.h"
+
+namespace kestrel {
+
+namespace {
+constexpr const char kKeyboardNowInControl[] = "\r\nKeyboard now in control.\r\n";
+constexpr const char kIoError[] = "\r\nI/O ERROR OCCURED\r\n";
+constexpr const char kNoAck[] =
+    "\r\nExternal Computer did not acknowledge data\r\nFile not transfered\r\n";
+}  // namespace
+
+Program::Program(Machine& machine) : m_(machine), recording_(std::make_unique<RecordingState>()) {}
+
+int Program::run() {
+    Entry e = Entry::Restart;
+    bool started = false;
+    for (;;) {
+        try {
+            if (!started) {
+                started = true;
+                startup();
+            }
+            e = enter(e);
+        } catch (const Jump& j) {
+            e = j.entry;
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        } catch (const ExitRequested& x) {
+            leave_to_dos();
+            return x.status;
+        }
+    }
+}
+
+Entry Program::enter(Entry e) {
+    for (;;) {
+        switch (e) {
+            case Entry::None:
+            case Entry::LoopTop:
+            case Entry::KeyStage:
+            case Entry::SendStage:
+                e = run_passes(e == Entry::None ? Entry::LoopTop : e);
+                break;
+            case Entry::IoError:
+                print_text(kIoError);
+                e = Entry::AbortToKeyboard;
+                break;
+            case Entry::NoAckAbort:
+                print_text(kNoAck);
+                e = Entry::AbortToKeyboard;
+                break;
+            case Entry::AbortToKeyboard:
+                print_text(kKeyboardNowInControl);
+                current_key_ = 0;
+                if (file_in_use_ == 1) close_file();
+                file_in_use_ = 0;
+                e = Entry::Restart;
+                break;
+            case Entry::Restart:
+                rec_.set_hook(Slot::key_source, Routine::idle_key);
+                close_popup();
+                e = Entry::RestartKeepSource;
+                break;
+            case Entry::RestartKeepSource:
+                restart_hooks();
+                e = Entry::LoopTop;
+                break;
+        }
+    }
+}
+
+// Steps of the restart that re-derive the hooks and reset the per-run state.
+void Program::restart_hooks() {
+    apply_echo_display();
+    apply_protocol();
+    if (rec_[Field::protocol] == kProtocolXmodem && (line_.user_format & 0x0F) != 0x0C) {
+        rec_.serial_config_byte(6) = line_.user_format;
+        apply_serial_config();
+    }
+    rec_.set_hook(Slot::receive_sink, Routine::no_op);
+    rec_.set_hook(Slot::send_source, Routine::no_op);
+    rec_.set_hook(Slot::prompt_wait, Routine::no_op);
+    rec_.set_hook(Slot::string_match, Routine::no_op);
+    line_.host_xoff_seen = false;
+    transfer_.awaiting_ack = false;
+    rec_[Field::prompt_pacing] = 0;
+    rec_.set_hook(Slot::ack_wait, Routine::no_op);
+    rec_.set_hook(Slot::send_gate, Routine::idle_gate);
+    rec_[Field::send_linefeeds_now] = rec_[Field::send_linefeeds];
+    transfer_.retries_left = 10;
+    transfer_.xon_wait_count = 0;
+    line_.watch_host_xoff = false;
+    keys_.stop_typed = 0;
+    moved_ = true;
+}
+
+// Passes of the loop until something leaves it for another entry point.
+Entry Program::run_passes(Entry at) {
+    for (;;) {
+        if (at == Entry::LoopTop) {
+            if (!moved_) {
+                Routine gate = rec_.hook(Slot::send_gate);
+                m_.idle(gate == Routine::waiting_gate ||
+                        rec_.hook(Slot::key_source) != Routine::idle_key);
+            }
+            moved_ = false;
+            if (poll_line() & kStatusInputWaiting) {
+                moved_ = true;
+                uint8_t ch = read_line_char();
+                Flow f{ch};
+                for (Slot s : {Slot::ack_wait, Slot::record_text, Slot::rx_filter,
+                               Slot::prompt_wait, Slot::printer_copy, Slot::special_echo}) {
+                    f = hook(s, f.ch);
+                    if (f.entry != Entry::None) break;
+                }
+                if (f.entry == Entry::None) {
+                    const uint8_t before_sink = f.ch;
+                    f = hook(Slot::receive_sink, before_sink);
+                    if (f.entry == Entry::None) f = hook(Slot::display, before_sink);
+                    if (f.entry == Entry::None) f = hook(Slot::string_match, f.ch);
+                }
+                if (f.entry != Entry::None) {
+                    ch_ = f.ch;
+                    at = f.entry;
+                    if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
+                        continue;
+                    return at;
+                }
+                ch_ = f.ch;
+            }
+            at = Entry::KeyStage;
+        }
+        if (at == Entry::KeyStage) {
+            Flow f = hook(Slot::key_source, ch_);
+            ch_ = f.ch;
+            if (f.entry != Entry::None) {
+                at = f.entry;
+                if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
+                    continue;
+                return at;
+            }
+            if (m_.con_ready()) {
+                moved_ = true;
+                at = dispatch_key(m_.con_get());
+                if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
+                    continue;
+                return at;
+            }
+            at = Entry::SendStage;
+        }
+        // Send stage.
+        Flow f{ch_};
+        for (Slot s : {Slot::send_gate, Slot::send_source, Slot::local_echo}) {
+            f = hook(s, f.ch);
+            if (f.entry != Entry::None) break;
+        }
+        ch_ = f.ch;
+        if (f.entry != Entry::None) {
+            at = f.entry;
+            if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage) continue;
+            return at;
+        }
+        line_out(ch_);
+        moved_ = true;
+        at = Entry::LoopTop;
+    }
+}
+
+Flow Program::call(Routine r, uint8_t ch) {
+    switch (r) {
+        case Routine::no_op:
+            return {ch};
+        case Routine::idle_key:
+            return {kNoChar};
+        case Routine::idle_gate:
+            return {ch, ch == kNoChar ? Entry::LoopTop : Entry::None};
+        case Routine::no_ack_abort:
+            return {ch, Entry::NoAckAbort};
+        case Routine::console_display:
+            return {console_display(ch)};
+        case Routine::visible_display:
+            return {visible_display(ch)};
+        case Routine::printer_copy_out:
+            return {printer_copy_out(ch)};
+        case Routine::echo_back:
+            return {echo_back(ch)};
+        case Routine::recording_store:
+            return {recording_store(ch)};
+        case Routine::ctrl_filter:
+            return ctrl_filter(ch);
+        case Routine::ack_watch:
+            return ack_watch(ch);
+        case Routine::waiting_gate:
+            return waiting_gate(ch);
+        case Routine::closed_gate:
+            return {ch, Entry::LoopTop};
+        case Routine::prompt_watch:
+            return prompt_watch(ch);
+
+        // Routines of the 4010 mode, the transfers and the key messages: nothing installs them
+        // until those are built, so they never run.
+        case Routine::tek_display:
+        case Routine::command_source:
+        case Routine::start_protocol:
+        case Routine::terminate_source:
+        case Routine::await_quiet_line:
+        case Routine::report_completion:
+        case Routine::end_send:
+        case Routine::get_file_byte:
+        case Routine::ascii_receive:
+        case Routine::xmodem_send_start:
+        case Routine::xmodem_send_source:
+        case Routine::xmodem_first_retry:
+        case Routine::xmodem_retry:
+        case Routine::xmodem_await_block:
+        case Routine::xmodem_block_number:
+        case Routine::xmodem_block_complement:
+        case Routine::xmodem_block_data:
+        case Routine::xmodem_nak:
+        case Routine::hex_send_source:
+        case Routine::hex_retry:
+        case Routine::await_quiet_send:
+        case Routine::hex_await_colon:
+        case Routine::hex_length_first:
+        case Routine::hex_length_second:
+        case Routine::hex_record_chars:
+        case Routine::key_playback:
+        case Routine::match_string:
+        case Routine::search_failed:
+            return {ch};
+    }
+    return {ch};
+}
+
+}  // namespace kestrel

@@ -1,0 +1,210 @@
+#pragma once
+// The program: its state and every routine of it, on a Machine. The routines are written in
+// one file per subject (main loop, console output, serial line, key dispatch, display, ...);
+// this class ties them together, as they all share the setup record and the hook table.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/flow.h"
+#include "core/routine.h"
+#include "platform/machine.h"
+#include "setup/setup_record.h"
+
+namespace kestrel {
+
+// Receive flow control and the host's XOFF (serial line).
+struct LineState {
+    bool xoff_sent = false;
+    bool host_xoff_seen = false;
+    bool watch_host_xoff = false;
+    uint8_t user_format = 0x4C;     // SerialConfig byte 6 as the user chose it
+    PortId line_port = PortId::J2;  // the port whose waiting count flow control reads
+    uint16_t waiting = 0;           // the count the last poll read
+    uint8_t deadline_second = 0;    // target second, may exceed 59
+    uint8_t deadline_minute = 0;
+};
+
+// What start-up found and exit puts back.
+struct MachineState {
+    uint8_t dos_major = 0;
+    MachineType type = MachineType::Z100;
+    uint16_t j1_address = 0;
+    uint16_t j2_address = 0;
+    SerialConfig found_line{};
+    SerialConfig found_printer{};
+    bool restore_line = false;
+    bool restore_printer = false;
+    ReceiveBufferDescriptor found_j1{};
+    ReceiveBufferDescriptor found_j2{};
+};
+
+// Keys typed that stop or cancel a transfer, and the ICHR key.
+struct KeyState {
+    bool literal_next = false;
+    uint8_t stop_typed = 0;
+    bool cancel_typed = false;
+};
+
+// The transfer's wait state that the restart resets.
+struct TransferState {
+    bool awaiting_ack = false;
+    uint8_t retries_left = 10;
+    uint16_t xon_wait_count = 0;
+    uint8_t prompt_char = '*';
+};
+
+// Pop-up window: the rows saved under it and where the cursor was.
+struct PopupState {
+    uint8_t saved_rows = 0;
+    std::array<uint8_t, 4> restore{};
+    std::array<std::array<uint8_t, 80>, 24> save{};
+};
+
+// The 64 KB ring of everything received.
+struct RecordingState {
+    std::array<uint8_t, 65536> buffer{};
+    uint16_t pos = 0;
+    bool wrapped = false;
+};
+
+class Program {
+  public:
+    explicit Program(Machine& machine);
+
+    // Start-up, then the main loop until the program ends; returns the exit status.
+    int run();
+
+    Machine& machine() { return m_; }
+    SetupRecord& record() { return rec_; }
+    LineState& line() { return line_; }
+    KeyState& keys() { return keys_; }
+    TransferState& transfer() { return transfer_; }
+    const PopupState& popup() const { return popup_; }
+    const MachineState& machine_state() const { return machine_state_; }
+    RecordingState& recording() { return *recording_; }
+    uint8_t& file_in_use() { return file_in_use_; }
+    uint8_t& current_key() { return current_key_; }
+    bool& cr_breaks_line() { return cr_breaks_line_; }
+
+    // --- Main loop and hook table ---
+    Flow call(Routine r, uint8_t ch);
+    Flow hook(Slot s, uint8_t ch) { return call(rec_.hook(s), ch); }
+    bool tek_mode() const { return rec_.hook(Slot::display) == Routine::tek_display; }
+    [[noreturn]] void jump(Entry e) { throw Jump{e}; }
+
+    // --- Start-up and exit ---
+    void startup();
+    Entry exit_to_dos();
+    // The end of EXIT: 25th line off, wrap off, devices and receive areas restored.
+    void leave_to_dos();
+    bool ask_yes();
+
+    // --- Console output, pop-ups, status line ---
+    void print_dollar(const char* text);
+    void print_text(const char* text);
+    void print_far_text(const char* text) { print_text(text); }
+    void print(std::string_view text);      // every byte through con_put
+    void dos_print(std::string_view text);  // every byte through MS-DOS function 02h
+    void move_cursor(int row, int col);
+    void open_popup(int rows, bool ruled);
+    void close_popup();
+    void status_field(int column, std::string_view text, bool bell = false);
+    Entry status_line_off();
+    Entry show_help();
+    void press_any_key(int row);
+    void print_spaces();
+    void print_bar();
+    void show_caret_char(uint8_t ch);
+    void show_hex_byte(uint8_t b);
+    void show_filter_entry(uint8_t code);
+    void drain_line();
+
+    // --- Serial line ---
+    uint8_t poll_line();
+    uint8_t read_line_char();
+    uint8_t wait_line_char();
+    void line_send(uint8_t ch);
+    uint8_t line_out(uint8_t ch);
+    void send_xoff();
+    void send_xon();
+    uint8_t echo_back(uint8_t ch);
+    Entry send_break();
+    void delay(int units);
+    void set_deadline(int seconds);
+    bool deadline_passed();
+    void default_serial_config();
+    void apply_serial_config();
+    void force_serial_config();
+    void select_port(PortId port);
+    uint16_t port_address(PortId port) const {
+        return port == PortId::J1 ? machine_state_.j1_address : machine_state_.j2_address;
+    }
+
+    // --- Key dispatch ---
+    Entry dispatch_key(uint8_t key);
+
+    // --- Setup: the record's file, the setup screen, the filter editor ---
+    void load_setup_at_start();
+    Entry save_setup();
+    Entry setup_command();
+    Entry filter_editor();
+
+    // --- Receive display path ---
+    uint8_t console_display(uint8_t ch);
+    uint8_t visible_display(uint8_t ch);
+    void put_glyph(int n);
+    void hold_screen();
+    uint8_t printer_copy_out(uint8_t ch);
+    void printer_out(uint8_t ch);
+    Entry printer_copy_on();
+    Entry printer_copy_off();
+
+    // --- Waits of a transfer ---
+    void arm_ack_wait();
+    void release_wait();
+    void arm_prompt_wait();
+    Flow ack_watch(uint8_t ch);
+    Flow waiting_gate(uint8_t ch);
+    Flow prompt_watch(uint8_t ch);
+
+    // --- Option hooks ---
+    void apply_protocol();
+    void apply_echo_display();
+
+    // --- Filter table ---
+    Flow ctrl_filter(uint8_t ch);
+
+    // --- File services ---
+    void close_file();
+
+    // --- Recording of received text ---
+    uint8_t recording_store(uint8_t ch);
+    void recording_reset();
+
+  private:
+    Entry enter(Entry e);
+    Entry run_passes(Entry at);
+    void restart_hooks();
+    void restore_devices();
+    static void ctrl_break(void* self);
+
+    Machine& m_;
+    SetupRecord rec_;
+    LineState line_;
+    MachineState machine_state_;
+    KeyState keys_;
+    TransferState transfer_;
+    PopupState popup_;
+    std::unique_ptr<RecordingState> recording_;
+    uint8_t ch_ = kNoChar;  // the character in hand
+    bool moved_ = true;     // the current pass moved a character
+    uint8_t file_in_use_ = 0;
+    uint8_t current_key_ = 0;
+    bool cr_breaks_line_ = true;
+};
+
+}  // namespace kestrel

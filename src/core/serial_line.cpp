@@ -1,0 +1,141 @@
+// Everything between the main loop and the serial device: polling with receive flow control,
+// reading with the watch for the host's XOFF, sending, the break, the delay, the seconds
+// deadline and the serial configuration.
+#include "core/program.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kXon = 0x11;
+constexpr uint8_t kXoff = 0x13;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+}  // namespace
+
+uint8_t Program::poll_line() {
+    uint8_t status = m_.line_status();
+    if (status & kStatusDeviceError) jump(Entry::IoError);
+    uint16_t waiting = m_.line_rx_count(line_.line_port);
+    if (!line_.xoff_sent) {
+        if (waiting >= 256) send_xoff();
+    } else if (waiting > 512) {
+        send_xoff();
+    } else if (waiting <= 10) {
+        send_xon();
+    }
+    line_.waiting = waiting;
+    return status;
+}
+
+uint8_t Program::read_line_char() {
+    uint8_t ch = m_.line_get();
+    if (line_.watch_host_xoff && ch == kXoff) {
+        line_.host_xoff_seen = true;
+        arm_ack_wait();
+        if (line_.xoff_sent) send_xon();
+    }
+    return ch;
+}
+
+uint8_t Program::wait_line_char() {
+    while (!(poll_line() & kStatusInputWaiting)) {
+    }
+    return m_.line_get();
+}
+
+void Program::line_send(uint8_t ch) {
+    for (;;) {
+        uint8_t status = m_.line_status();
+        if (status & kStatusDeviceError) jump(Entry::IoError);
+        if (status & kStatusOutputReady) break;
+    }
+    m_.line_put(ch);
+}
+
+uint8_t Program::line_out(uint8_t ch) {
+    while (!(poll_line() & kStatusOutputReady)) {
+    }
+    m_.line_put(ch);
+    if (ch == kCr) {
+        if (rec_[Field::send_linefeeds_now]) line_send(kLf);
+        if (rec_[Field::prompt_pacing]) arm_prompt_wait();
+    }
+    return ch;
+}
+
+void Program::send_xoff() {
+    line_send(kXoff);
+    line_.xoff_sent = true;
+}
+
+void Program::send_xon() {
+    line_send(kXon);
+    line_.xoff_sent = false;
+}
+
+uint8_t Program::echo_back(uint8_t ch) {
+    if (ch != kXoff) line_out(ch);
+    return ch;
+}
+
+Entry Program::send_break() {
+    m_.interrupts_off();
+    const uint16_t port = rec_.break_port();
+    const uint8_t value = m_.port_in(port);
+    m_.port_out(port, static_cast<uint8_t>(value | 0x09));
+    delay(4);
+    m_.port_out(port, value);
+    m_.interrupts_on();
+    return Entry::LoopTop;
+}
+
+void Program::delay(int units) {
+    if (units > 0) m_.sleep_us(static_cast<uint64_t>(units) * m_.delay_unit_us());
+}
+
+void Program::set_deadline(int seconds) {
+    TimeOfDay t = m_.dos().time_of_day();
+    line_.deadline_second = static_cast<uint8_t>(t.seconds + seconds);
+    line_.deadline_minute = t.minutes;
+}
+
+// The correction for a changed minute is always 60, however long ago the deadline was set.
+bool Program::deadline_passed() {
+    TimeOfDay t = m_.dos().time_of_day();
+    int second = t.seconds + (t.minutes != line_.deadline_minute ? 60 : 0);
+    return second >= line_.deadline_second;
+}
+
+void Program::default_serial_config() {
+    SerialConfig c = m_.line_get_config();
+    c.bytes[0] = 1;
+    c.set_port_address(machine_state_.j2_address);
+    rec_.set_break_port(static_cast<uint16_t>(machine_state_.j2_address + 3));
+    if (c.bytes[5] == 1 || c.bytes[5] == 2) c.bytes[5] = 0;
+    c.bytes[1] = 0;
+    c.bytes[4] = 0x06;
+    c.bytes[6] = 0x4C;
+    rec_.set_serial_config(c);
+    apply_serial_config();
+}
+
+void Program::apply_serial_config() {
+    line_.user_format = rec_.serial_config_byte(6);
+    m_.line_set_config(rec_.serial_config());
+}
+
+void Program::force_serial_config() {
+    m_.line_set_config(rec_.serial_config());
+}
+
+void Program::select_port(PortId port) {
+    const uint16_t address = port_address(port);
+    SerialConfig c = rec_.serial_config();
+    c.set_port_address(address);
+    rec_.set_serial_config(c);
+    rec_.set_break_port(static_cast<uint16_t>(address + 3));
+    line_.line_port = port;
+    apply_serial_config();
+}
+
+}  // namespace kestrel

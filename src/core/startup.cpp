@@ -1,0 +1,95 @@
+// Start-up, the EXIT command and the yes/no question.
+#include "core/program.h"
+#include "core/texts.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint16_t kZ100J1 = 0xE8, kZ100J2 = 0xEC;
+constexpr uint16_t kZ200J1 = 0x3F8, kZ200J2 = 0x2F8;
+
+void put_word(ReceiveBufferDescriptor& d, int at, uint16_t w) {
+    d[at] = static_cast<uint8_t>(w);
+    d[at + 1] = static_cast<uint8_t>(w >> 8);
+}
+
+// The descriptor of the enlarged receive area: 2048 bytes, in a segment of its own.
+ReceiveBufferDescriptor enlarged(const ReceiveBufferDescriptor& found, uint16_t segment) {
+    ReceiveBufferDescriptor d = found;
+    put_word(d, 0, 1);
+    put_word(d, 2, 0x07FF);
+    put_word(d, 4, 0x07FF);
+    put_word(d, 6, 0);
+    put_word(d, 9, 1);
+    put_word(d, 11, 0x07FF);
+    put_word(d, 13, segment);
+    return d;
+}
+}  // namespace
+
+void Program::ctrl_break(void*) {
+    throw Jump{Entry::AbortToKeyboard};
+}
+
+void Program::startup() {
+    machine_state_.dos_major = m_.dos().version_major();
+
+    bool z200 = m_.rom_word(0xF000, 0x800C) == 0x445A;
+    machine_state_.type = z200 ? MachineType::Z200 : MachineType::Z100;
+    machine_state_.j1_address = z200 ? kZ200J1 : kZ100J1;
+    machine_state_.j2_address = z200 ? kZ200J2 : kZ100J2;
+
+    m_.interrupts_off();
+    machine_state_.found_j1 = m_.receive_descriptor(PortId::J1);
+    machine_state_.found_j2 = m_.receive_descriptor(PortId::J2);
+    m_.set_receive_descriptor(PortId::J1, enlarged(machine_state_.found_j1, 0x2000));
+    m_.set_receive_descriptor(PortId::J2, enlarged(machine_state_.found_j2, 0x2080));
+    m_.dos().set_break_handler(&Program::ctrl_break, this);
+    line_.line_port = PortId::J2;
+    machine_state_.restore_line = false;
+    machine_state_.restore_printer = false;
+    machine_state_.found_printer = m_.printer_get_config();
+    machine_state_.found_line = m_.line_get_config();
+    m_.interrupts_on();
+
+    load_setup_at_start();
+
+    drain_line();
+    print_text(kHelpText);
+    recording_reset();
+}
+
+Entry Program::exit_to_dos() {
+    open_popup(5, true);
+    print_text("EXIT to MS-DOS\r\nConfirm (Y or N): ");
+    if (!ask_yes()) {
+        print_text("\r\nCommand aborted\r\n\n");
+        return Entry::Restart;
+    }
+    close_popup();
+    leave_to_dos();
+    throw ProgramEnd{0};
+}
+
+void Program::leave_to_dos() {
+    print_text("\x1By1");
+    print_text("\x1Bw");
+    restore_devices();
+}
+
+void Program::restore_devices() {
+    m_.interrupts_off();
+    if (machine_state_.restore_line) m_.line_set_config(machine_state_.found_line);
+    if (machine_state_.restore_printer) m_.printer_set_config(machine_state_.found_printer);
+    m_.set_receive_descriptor(PortId::J1, machine_state_.found_j1);
+    m_.set_receive_descriptor(PortId::J2, machine_state_.found_j2);
+    m_.interrupts_on();
+}
+
+bool Program::ask_yes() {
+    uint8_t key = m_.dos().read_key_raw();
+    m_.dos().direct_output(key);
+    return (key | 0x20) == 'y';
+}
+
+}  // namespace kestrel

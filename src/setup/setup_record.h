@@ -1,0 +1,164 @@
+#pragma once
+// The one block of persistent state, 1,149 bytes, in the layout of the setup file: the format
+// word, the key message area, the setup screen's choice bytes and the working values derived
+// from them, the hook slots, the serial configuration and the filter table. Every part of the
+// program reads and writes its fields here, in place.
+
+#include <array>
+#include <cstdint>
+
+#include "core/routine.h"
+#include "platform/serial_config.h"
+
+namespace kestrel {
+
+// Single-byte fields, by offset.
+enum class Field : uint16_t {
+    next_tag = 0x3FF,
+    baud_option = 0x400,
+    baud_applied = 0x401,
+    echo_option = 0x402,
+    protocol_option = 0x403,
+    ack_option = 0x404,
+    rx_linefeeds_option = 0x405,
+    send_linefeeds_option = 0x406,
+    parity_option = 0x407,
+    stop_bits_option = 0x408,
+    strip_in_option = 0x409,
+    strip_out_option = 0x40A,
+    upper_in_option = 0x40B,
+    upper_out_option = 0x40C,
+    ctrl_visible_option = 0x40D,
+    filter_option = 0x40E,
+    port_option = 0x40F,
+    f6_f8_option = 0x410,
+    hold_option = 0x411,
+    ack_enabled = 0x42A,
+    send_linefeeds = 0x42B,
+    prompt_pacing = 0x42C,
+    protocol = 0x443,
+    ack_char = 0x444,
+    send_linefeeds_now = 0x445,
+    rx_linefeeds = 0x446,
+    echo_mode = 0x447,
+    ctrl_visible = 0x448,
+    hold_4010 = 0x449,
+    hold_vt52 = 0x44A,
+};
+
+// Hook slots (16-bit routine codes), by offset.
+enum class Slot : uint16_t {
+    send_source = 0x412,
+    receive_sink = 0x414,
+    retry_action = 0x416,
+    key_source = 0x418,
+    ack_wait = 0x41A,
+    rx_filter = 0x41C,
+    printer_copy = 0x41E,
+    prompt_wait = 0x420,
+    record_text = 0x422,
+    send_gate = 0x424,
+    saved_send_source = 0x426,
+    saved_receive_sink = 0x428,
+    protocol_send = 0x42D,
+    protocol_receive = 0x42F,
+    display = 0x431,
+    saved_display = 0x433,
+    local_echo = 0x435,
+    special_echo = 0x437,
+    string_match = 0x439,
+    send_fault = 0x43B,
+    receive_fault = 0x43D,
+    filter_choice = 0x43F,
+    deferred_send_source = 0x44B,
+};
+
+constexpr std::array<Slot, 23> kAllSlots = {
+    Slot::send_source,
+    Slot::receive_sink,
+    Slot::retry_action,
+    Slot::key_source,
+    Slot::ack_wait,
+    Slot::rx_filter,
+    Slot::printer_copy,
+    Slot::prompt_wait,
+    Slot::record_text,
+    Slot::send_gate,
+    Slot::saved_send_source,
+    Slot::saved_receive_sink,
+    Slot::protocol_send,
+    Slot::protocol_receive,
+    Slot::display,
+    Slot::saved_display,
+    Slot::local_echo,
+    Slot::special_echo,
+    Slot::string_match,
+    Slot::send_fault,
+    Slot::receive_fault,
+    Slot::filter_choice,
+    Slot::deferred_send_source,
+};
+
+// Protocol numbers of `protocol`.
+constexpr uint8_t kProtocolAscii = 0;
+constexpr uint8_t kProtocolIntelHex = 1;
+constexpr uint8_t kProtocolXmodem = 2;
+
+class SetupRecord {
+  public:
+    static constexpr uint16_t kSize = 1149;
+    static constexpr uint16_t kFormat = 0x0144;
+    static constexpr uint16_t kFormatOffset = 0x000;
+    static constexpr uint16_t kKeyMessageArea = 0x002;
+    static constexpr uint16_t kKeyMessageAreaSize = 1019;
+    static constexpr uint16_t kReserved = 0x3FD;
+    static constexpr uint16_t kBreakPort = 0x441;
+    static constexpr uint16_t kSerialConfig = 0x44D;
+    static constexpr uint16_t kFilterTable = 0x45D;
+
+    // The built-in image.
+    SetupRecord();
+    void reset();
+
+    uint8_t& operator[](Field f) { return bytes_[static_cast<uint16_t>(f)]; }
+    uint8_t operator[](Field f) const { return bytes_[static_cast<uint16_t>(f)]; }
+
+    Routine hook(Slot s) const { return static_cast<Routine>(word(static_cast<uint16_t>(s))); }
+    void set_hook(Slot s, Routine r) {
+        set_word(static_cast<uint16_t>(s), static_cast<uint16_t>(r));
+    }
+    // A parked slot that was never used holds 0.
+    uint16_t hook_code(Slot s) const { return word(static_cast<uint16_t>(s)); }
+    void set_hook_code(Slot s, uint16_t code) { set_word(static_cast<uint16_t>(s), code); }
+
+    uint16_t format() const { return word(kFormatOffset); }
+    void set_format(uint16_t f) { set_word(kFormatOffset, f); }
+    uint16_t break_port() const { return word(kBreakPort); }
+    void set_break_port(uint16_t p) { set_word(kBreakPort, p); }
+
+    // The serial configuration, as a copy and in place.
+    SerialConfig serial_config() const;
+    void set_serial_config(const SerialConfig& c);
+    uint8_t& serial_config_byte(int i) { return bytes_[kSerialConfig + i]; }
+
+    uint8_t* filter_table() { return &bytes_[kFilterTable]; }
+    const uint8_t* filter_table() const { return &bytes_[kFilterTable]; }
+    uint8_t* key_message_area() { return &bytes_[kKeyMessageArea]; }
+    const uint8_t* key_message_area() const { return &bytes_[kKeyMessageArea]; }
+
+    uint8_t* data() { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_.data(); }
+
+    uint16_t word(uint16_t offset) const {
+        return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+    }
+    void set_word(uint16_t offset, uint16_t w) {
+        bytes_[offset] = static_cast<uint8_t>(w);
+        bytes_[offset + 1] = static_cast<uint8_t>(w >> 8);
+    }
+
+  private:
+    std::array<uint8_t, kSize> bytes_{};
+};
+
+}  // namespace kestrel
