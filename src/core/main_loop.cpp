@@ -108,27 +108,26 @@ Entry Program::run_passes(Entry at) {
             moved_ = false;
             if (poll_line() & kStatusInputWaiting) {
                 moved_ = true;
-                uint8_t ch = read_line_char();
-                Flow f{ch};
-                for (Slot s : {Slot::ack_wait, Slot::record_text, Slot::rx_filter,
-                               Slot::prompt_wait, Slot::printer_copy, Slot::special_echo}) {
+                Flow f{read_line_char()};
+                auto through = [&](Slot s) __attribute__((always_inline)) {
                     f = hook(s, f.ch);
-                    if (f.entry != Entry::None) break;
+                    return f.entry == Entry::None;
+                };
+                uint8_t before_sink = 0;
+                if (through(Slot::ack_wait) && through(Slot::record_text) &&
+                    through(Slot::rx_filter) && through(Slot::prompt_wait) &&
+                    through(Slot::printer_copy) && through(Slot::special_echo) &&
+                    ((before_sink = f.ch), through(Slot::receive_sink))) {
+                    f.ch = before_sink;  // display gets the character as it was before the sink
+                    if (through(Slot::display)) through(Slot::string_match);
                 }
-                if (f.entry == Entry::None) {
-                    const uint8_t before_sink = f.ch;
-                    f = hook(Slot::receive_sink, before_sink);
-                    if (f.entry == Entry::None) f = hook(Slot::display, before_sink);
-                    if (f.entry == Entry::None) f = hook(Slot::string_match, f.ch);
-                }
+                ch_ = f.ch;
                 if (f.entry != Entry::None) {
-                    ch_ = f.ch;
                     at = f.entry;
                     if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
                         continue;
                     return at;
                 }
-                ch_ = f.ch;
             }
             at = Entry::KeyStage;
         }
@@ -151,11 +150,9 @@ Entry Program::run_passes(Entry at) {
             at = Entry::SendStage;
         }
         // Send stage.
-        Flow f{ch_};
-        for (Slot s : {Slot::send_gate, Slot::send_source, Slot::local_echo}) {
-            f = hook(s, f.ch);
-            if (f.entry != Entry::None) break;
-        }
+        Flow f = hook(Slot::send_gate, ch_);
+        if (f.entry == Entry::None) f = hook(Slot::send_source, f.ch);
+        if (f.entry == Entry::None) f = hook(Slot::local_echo, f.ch);
         ch_ = f.ch;
         if (f.entry != Entry::None) {
             at = f.entry;
@@ -169,6 +166,11 @@ Entry Program::run_passes(Entry at) {
 }
 
 Flow Program::call(Routine r, uint8_t ch) {
+    // The routines of every received character and every idle pass come first.
+    if (r == Routine::console_display) return {console_display(ch)};
+    if (r == Routine::recording_store) return {recording_store(ch)};
+    if (r == Routine::idle_key) return {kNoChar};
+    if (r == Routine::idle_gate) return {ch, ch == kNoChar ? Entry::LoopTop : Entry::None};
     switch (r) {
         case Routine::no_op:
             return {ch};

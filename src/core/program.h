@@ -91,8 +91,13 @@ class Program {
     bool& cr_breaks_line() { return cr_breaks_line_; }
 
     // --- Main loop and hook table ---
-    Flow call(Routine r, uint8_t ch);
-    Flow hook(Slot s, uint8_t ch) { return call(rec_.hook(s), ch); }
+    [[gnu::noinline]] Flow call(Routine r, uint8_t ch);
+    // Most slots hold no_op most of the time; that case costs one comparison.
+    [[gnu::always_inline]] Flow hook(Slot s, uint8_t ch) {
+        Routine r = rec_.hook(s);
+        if (r == Routine::no_op) return {ch};
+        return call(r, ch);
+    }
     bool tek_mode() const { return rec_.hook(Slot::display) == Routine::tek_display; }
     [[noreturn]] void jump(Entry e) { throw Jump{e}; }
 

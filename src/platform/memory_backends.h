@@ -47,7 +47,8 @@ class MemoryLine final : public LineBackend {
         exit_status_ = exit_status;
     }
     void set_accepting(bool accepting) { accepting_ = accepting; }
-    // False makes it fill like a pty or socket: staged, at most 255 waiting.
+    // False makes it fill like a pty or socket: staged, at most 255 waiting. The port reads
+    // this when the backend is set.
     void set_interrupt_like(bool on) { interrupt_like_ = on; }
     std::string take_sent();
 

@@ -23,7 +23,10 @@ uint8_t upper(uint8_t ch) {
 // The descriptor as the BIOS leaves it: a 256-byte area. Word +2 is the area's index mask,
 // word +6 the waiting count, word +13 the segment of the area.
 SerialPort::SerialPort(uint16_t address, LineBackend* backend)
-    : address_(address), backend_(backend), staging_(new uint8_t[kStagingSize]) {
+    : address_(address),
+      backend_(backend),
+      interrupt_like_(backend->fills_like_interrupt()),
+      staging_(new uint8_t[kStagingSize]) {
     put_word(descriptor_, 0, 1);
     put_word(descriptor_, 2, 0x00FF);
     put_word(descriptor_, 4, 0x00FF);
@@ -37,6 +40,7 @@ SerialPort::SerialPort(uint16_t address, LineBackend* backend)
 
 void SerialPort::set_backend(LineBackend* backend) {
     backend_ = backend;
+    interrupt_like_ = backend->fills_like_interrupt();
     hangup_reported_ = false;
 }
 
@@ -115,9 +119,14 @@ void SerialPort::check_hangup() {
     if (on_hangup) on_hangup(hangup_context, *this);
 }
 
-uint8_t SerialPort::status() {
-    if (staging_pos_ == staging_end_ && backend_->fd() < 0) read_backend();
-    fill_area();
+uint8_t SerialPort::status_slow() {
+    if (staging_pos_ == staging_end_) {
+        if (backend_->fd() < 0) read_backend();
+    }
+    // A staged backend tops the area up in batches: at most 255 wait, and the area is refilled
+    // once half of them have been read.
+    if (staging_pos_ != staging_end_ && (interrupt_like_ || count_ <= kStagedFillLimit / 2))
+        fill_area();
     if (count_ == 0) check_hangup();
     uint8_t s = 0;
     if (count_) s |= kStatusInputWaiting;
@@ -129,11 +138,7 @@ uint8_t SerialPort::status() {
     return s;
 }
 
-uint8_t SerialPort::get() {
-    if (count_ == 0) return 0;
-    uint8_t ch = area_[head_];
-    head_ = static_cast<uint16_t>((head_ + 1) & mask_);
-    --count_;
+uint8_t SerialPort::translate_input(uint8_t ch) const {
     uint8_t t = config_.translations();
     if (t & SerialConfig::kStripInput) ch &= 0x7F;
     if (t & SerialConfig::kUpperInput) ch = upper(ch);

@@ -36,8 +36,21 @@ class SerialPort final : public EventSource {
     void set_backend(LineBackend* backend);
 
     // BIOS line functions.
-    uint8_t status();
-    uint8_t get();  // the next waiting byte (0 when none), with the input translations
+    uint8_t status() {
+        // While the area holds more than a staged refill's worth, nothing else can change.
+        if (count_ > kStagedFillLimit / 2 && !error_pending_ && !interrupt_like_)
+            return static_cast<uint8_t>(kStatusInputWaiting |
+                                        (transmitter_ready() ? kStatusOutputReady : 0));
+        return status_slow();
+    }
+    // The next waiting byte (0 when none), with the input translations.
+    uint8_t get() {
+        if (count_ == 0) return 0;
+        uint8_t ch = area_[head_];
+        head_ = static_cast<uint16_t>((head_ + 1) & mask_);
+        --count_;
+        return config_.translations() ? translate_input(ch) : ch;
+    }
     void put(uint8_t ch);
     const SerialConfig& config() const { return config_; }
     void set_config(const SerialConfig& config);
@@ -76,12 +89,15 @@ class SerialPort final : public EventSource {
     void service(const pollfd* fds, int count, uint64_t now_us) override;
 
   private:
+    uint8_t status_slow();
+    uint8_t translate_input(uint8_t ch) const;
     void fill_area();
     void read_backend();
     void check_hangup();
 
     uint16_t address_;
     LineBackend* backend_;
+    bool interrupt_like_ = false;
     SerialConfig config_{};
     uint8_t command_ = 0x27;
     bool interrupts_ = true;

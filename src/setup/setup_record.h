@@ -5,7 +5,9 @@
 // program reads and writes its fields here, in place.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/routine.h"
 #include "platform/serial_config.h"
@@ -150,7 +152,13 @@ class SetupRecord {
     const uint8_t* data() const { return bytes_.data(); }
 
     uint16_t word(uint16_t offset) const {
-        return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t w;
+            std::memcpy(&w, &bytes_[offset], 2);
+            return w;
+        } else {
+            return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+        }
     }
     void set_word(uint16_t offset, uint16_t w) {
         bytes_[offset] = static_cast<uint8_t>(w);

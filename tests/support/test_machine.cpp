@@ -34,6 +34,11 @@ void TestMachine::type(std::string_view keys) {
         machine_.console().push_key(static_cast<uint8_t>(k));
 }
 
+void TestMachine::stage_like_a_pty(PortId port) {
+    line(port).set_interrupt_like(false);
+    machine_.port(port).set_backend(&line(port));
+}
+
 void TestMachine::host(std::string_view bytes, PortId port) {
     line(port).send(bytes);
 }

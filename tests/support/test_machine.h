@@ -62,6 +62,9 @@ class TestMachine {
     // Bytes the host on a port sends now.
     void host(std::string_view bytes, PortId port = PortId::J2);
     MemoryLine& line(PortId port) { return port == PortId::J1 ? j1 : j2; }
+    // Makes a port's host fill the receive area as a pty or socket does: staged, at most 255
+    // waiting, instead of as the serial controller's interrupt.
+    void stage_like_a_pty(PortId port);
     // What the program sent on a port since the last call.
     std::string sent(PortId port = PortId::J2) { return line(port).take_sent(); }
 
