@@ -56,7 +56,7 @@ DosDrives::DosDrives(const std::string& working_dir) {
     fs::path wd = working_dir.empty() ? fs::current_path(ec) : fs::absolute(working_dir, ec);
     Drive& c = drives_[kDefaultDrive];
     c.present = true;
-    c.root = "/";
+    c.root.assign(1, '/');  // not = "/": g++ 12 warns falsely (-Wrestrict) on that
     for (const fs::path& part : wd.lexically_normal().relative_path()) {
         if (part == "..") {
             if (!c.cwd.empty()) c.cwd.pop_back();
