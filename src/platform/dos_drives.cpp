@@ -114,17 +114,17 @@ DosPath DosDrives::resolve(std::string_view name, bool wildcards) const {
     std::vector<std::string_view> parts = split_components(name);
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string_view part = parts[i];
-        const bool final = i + 1 == parts.size() && !ends_at_directory;
+        const bool is_last = i + 1 == parts.size() && !ends_at_directory;
         if (part == ".") continue;
         if (part == "..") {
             if (!p.dir_components.empty()) p.dir_components.pop_back();
             continue;
         }
-        if (!valid_component(part, wildcards && final)) {
+        if (!valid_component(part, wildcards && is_last)) {
             p.error = DosError::PathNotFound;
             return p;
         }
-        if (final) {
+        if (is_last) {
             p.typed = part;
             break;
         }
