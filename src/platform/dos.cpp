@@ -17,14 +17,16 @@ TimeOfDay Dos::time_of_day() {
     return machine_.clock().time_of_day();
 }
 
-// MS-DOS shows "^C" and a new line before it runs the Ctrl-Break handler.
-void Dos::check_break(uint8_t ch) {
-    if (ch != kCtrlC || !break_handler_) return;
+// MS-DOS shows "^C" and a new line before it runs the Ctrl-Break handler. True when the
+// handler has run and returned: the ^C is used up and the function starts again.
+bool Dos::break_taken(uint8_t ch) {
+    if (ch != kCtrlC || !break_handler_) return false;
     machine_.con_put('^');
     machine_.con_put('C');
     machine_.con_put(kCr);
     machine_.con_put('\n');
     break_handler_(break_context_);
+    return true;
 }
 
 void Dos::echo(uint8_t ch) {
@@ -32,8 +34,10 @@ void Dos::echo(uint8_t ch) {
 }
 
 uint8_t Dos::read_key_echo() {
-    uint8_t ch = machine_.con_get();
-    check_break(ch);
+    uint8_t ch;
+    do {
+        ch = machine_.con_get();
+    } while (break_taken(ch));
     echo(ch);
     return ch;
 }
@@ -57,8 +61,10 @@ uint8_t Dos::read_key_raw() {
 }
 
 uint8_t Dos::read_key() {
-    uint8_t ch = machine_.con_get();
-    check_break(ch);
+    uint8_t ch;
+    do {
+        ch = machine_.con_get();
+    } while (break_taken(ch));
     return ch;
 }
 
@@ -89,7 +95,10 @@ void Dos::buffered_input(uint8_t* buffer) {
     };
     for (;;) {
         uint8_t ch = machine_.con_get();
-        check_break(ch);
+        if (break_taken(ch)) {
+            count = 0;
+            continue;
+        }
         if (ch == kCr) {
             text[count] = kCr;
             machine_.con_put(kCr);

@@ -36,7 +36,8 @@ class Dos {
     bool key_available();  // 0Bh
 
     // The Ctrl-Break handler (INT 23h). It is expected not to return (it continues the
-    // program elsewhere); if it does return, the function goes on as if ^C had not been typed.
+    // program elsewhere); if it does return, the function starts again as MS-DOS restarts it:
+    // 01h and 08h wait for another key, 0Ah begins the line anew.
     using BreakHandler = void (*)(void* context);
     void set_break_handler(BreakHandler handler, void* context) {
         break_handler_ = handler;
@@ -50,7 +51,7 @@ class Dos {
     DosFileSystem& files() { return files_; }
 
   private:
-    void check_break(uint8_t ch);
+    bool break_taken(uint8_t ch);
     void echo(uint8_t ch);
 
     Machine& machine_;

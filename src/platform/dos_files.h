@@ -86,7 +86,8 @@ class DosFileSystem {
     DosResult<uint16_t> find_first(std::string_view pattern, uint8_t attrs, FindData& out);  // 4Eh
     DosResult<uint16_t> find_next(FindData& out);                                            // 4Fh
 
-    uint8_t current_drive() const;  // 19h: 0 = A
+    uint8_t current_drive() const;     // 19h: 0 = A
+    bool select_drive(uint8_t drive);  // 0Eh: 0 = A; false for a drive that does not exist
     char current_drive_letter() const { return static_cast<char>('A' + current_drive()); }
     // 36h: drive 0 is the default drive, 1 is A. InvalidDrive for a drive that does not exist.
     DosResult<DiskFree> disk_free(uint8_t drive) const;

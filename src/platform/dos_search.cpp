@@ -1,0 +1,86 @@
+#include "platform/dos_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos_names.h"
+#include "platform/host_directory.h"
+
+namespace kestrel {
+
+namespace {
+
+// Attribute bits that keep an entry out of a search that does not ask for them.
+constexpr uint8_t kAttrSpecial = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+void set_dos_time(time_t mtime, FindData& out) {
+    tm t{};
+    localtime_r(&mtime, &t);
+    int year = t.tm_year + 1900;
+    if (year < 1980) {
+        out.date = (1 << 5) | 1;  // 1 January 1980, 00:00
+        out.time = 0;
+        return;
+    }
+    if (year > 2107) year = 2107;
+    out.date = static_cast<uint16_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    out.time = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+}
+
+}  // namespace
+
+// Host files that are neither plain files nor directories (devices, pipes, sockets) count as
+// system files, and names starting with "." as hidden, so that a normal search shows neither.
+bool describe_host_file(const std::string& dir, const std::string& host_name, FindData& out) {
+    std::string path = join_host_path(dir, host_name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    out = FindData{};
+    if (S_ISDIR(st.st_mode)) {
+        out.attribute = kAttrDirectory;
+    } else {
+        out.attribute = S_ISREG(st.st_mode) ? kAttrArchive : kAttrSystem;
+        out.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    }
+    if (host_name.front() == '.') out.attribute |= kAttrHidden;
+    if (access(path.c_str(), W_OK) != 0) out.attribute |= kAttrReadOnly;
+    set_dos_time(st.st_mtime, out);
+    std::string name = dos_short_name(host_name);
+    std::memcpy(out.name, name.c_str(), name.size() + 1);
+    return true;
+}
+
+// A pattern without wildcards finds the one file that open() would find by that name, so
+// that a long host name typed in full is seen to exist.
+DosResult<uint16_t> DosSearch::first(const DosPath& pattern, uint8_t attrs, FindData& out) {
+    matches_.clear();
+    next_ = 0;
+    if (!pattern.ok()) return {0, pattern.error};
+    auto accept = [&](const std::string& host_name) {
+        FindData entry;
+        if (!describe_host_file(pattern.dir, host_name, entry)) return;
+        if (entry.attribute & kAttrSpecial & ~attrs) return;
+        matches_.push_back(entry);
+    };
+    if (!has_wildcards(pattern.typed)) {
+        if (pattern.found()) accept(pattern.host_name);
+    } else {
+        auto names = sorted_directory_names(pattern.dir);
+        if (!names) return {0, DosError::PathNotFound};
+        for (const std::string& n : *names) {
+            if (dos_wildcard_match(pattern.typed, dos_short_name(n))) accept(n);
+        }
+    }
+    return next(out);
+}
+
+DosResult<uint16_t> DosSearch::next(FindData& out) {
+    if (next_ >= matches_.size()) return {0, DosError::NoMoreFiles};
+    out = matches_[next_++];
+    return {0};
+}
+
+}  // namespace kestrel

@@ -1,0 +1,48 @@
+#include "platform/host_directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+
+namespace kestrel {
+
+std::optional<std::vector<std::string>> sorted_directory_names(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string find_host_name(const std::string& dir, std::string_view typed) {
+    struct stat st;
+    if (lstat(join_host_path(dir, typed).c_str(), &st) == 0) return std::string(typed);
+    auto names = sorted_directory_names(dir);
+    if (!names) return {};
+    for (const std::string& n : *names) {
+        if (equal_ignoring_case(n, typed)) return n;
+    }
+    std::string upper = to_upper_ascii(typed);
+    for (const std::string& n : *names) {
+        if (!is_dos_83_name(n) && dos_short_name(n) == upper) return n;
+    }
+    return {};
+}
+
+std::string join_host_path(const std::string& dir, std::string_view name) {
+    std::string path = dir;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,23 @@
+#pragma once
+// Reading host directories the way MS-DOS names see them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+// The names in a host directory, "." and ".." left out, sorted by byte value; nullopt when
+// the directory cannot be read.
+std::optional<std::vector<std::string>> sorted_directory_names(const std::string& dir);
+
+// The host name in `dir` that the MS-DOS name component `typed` stands for: the name as typed
+// when it exists, else the first name that equals it in another letter case, else the first
+// name whose shortened 8.3 form it is. Empty when there is none.
+std::string find_host_name(const std::string& dir, std::string_view typed);
+
+// `dir` + "/" + `name`, for the root given as "/".
+std::string join_host_path(const std::string& dir, std::string_view name);
+
+}  // namespace kestrel

@@ -1,0 +1,465 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+#include "support/temp_dir.h"
+
+namespace kestrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosFiles : public ::testing::Test {
+  protected:
+    TempDir dir;
+    DosFileSystem files{dir.path()};
+
+    void make_dir(const std::string& name) const { fs::create_directories(dir.file(name)); }
+
+    // The whole file read through the handle functions; "<error N>" when it does not open.
+    std::string contents(std::string_view name) {
+        auto h = files.open(name, OpenMode::Read);
+        if (!h.ok()) return "<error " + std::to_string(static_cast<int>(h.error)) + ">";
+        std::string out;
+        uint8_t buf[100];
+        for (;;) {
+            auto n = files.read(h.value, buf, sizeof buf);
+            EXPECT_TRUE(n.ok());
+            if (!n.ok() || n.value == 0) break;
+            out.append(reinterpret_cast<char*>(buf), n.value);
+        }
+        files.close(h.value);
+        return out;
+    }
+
+    std::vector<std::string> find_all(std::string_view pattern, uint8_t attrs) {
+        std::vector<std::string> names;
+        FindData f;
+        for (auto r = files.find_first(pattern, attrs, f); r.ok(); r = files.find_next(f)) {
+            names.push_back(f.name);
+        }
+        return names;
+    }
+};
+
+// The process's working directory, put back when the test ends: change_directory on drive C
+// moves it.
+class WorkingDirectoryGuard {
+  public:
+    WorkingDirectoryGuard() : saved_(fs::current_path()) {}
+    ~WorkingDirectoryGuard() { fs::current_path(saved_); }
+
+  private:
+    fs::path saved_;
+};
+
+TEST_F(DosFiles, CreateWriteSeekReadAndClose) {
+    auto h = files.create("OUT.TXT", 0);
+    ASSERT_TRUE(h.ok());
+    EXPECT_GE(h.value, 5);  // 0 to 4 are the standard devices
+    const uint8_t text[] = "hello, world";
+    EXPECT_EQ(files.write(h.value, text, 12).value, 12);
+    EXPECT_EQ(files.seek(h.value, 0, SeekFrom::End).value, 12u);
+    EXPECT_EQ(files.seek(h.value, -5, SeekFrom::Current).value, 7u);
+    uint8_t buf[16] = {};
+    EXPECT_EQ(files.read(h.value, buf, sizeof buf).value, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "world");
+    EXPECT_EQ(files.seek(h.value, 7, SeekFrom::Start).value, 7u);
+    EXPECT_EQ(files.write(h.value, reinterpret_cast<const uint8_t*>("W"), 1).value, 1);
+    EXPECT_TRUE(files.close(h.value).ok());
+    EXPECT_EQ(dir.read("OUT.TXT"), "hello, World");
+
+    EXPECT_EQ(files.close(h.value).error, DosError::InvalidHandle);
+    EXPECT_EQ(files.read(h.value, buf, 1).error, DosError::InvalidHandle);
+    EXPECT_EQ(files.write(1, text, 1).error, DosError::InvalidHandle);
+    EXPECT_EQ(files.seek(999, 0, SeekFrom::Start).error, DosError::InvalidHandle);
+}
+
+TEST_F(DosFiles, CreateTruncatesAndOpenModesAreEnforced) {
+    dir.write("DATA.BIN", "old contents");
+    auto w = files.create("DATA.BIN", 0);
+    ASSERT_TRUE(w.ok());
+    files.close(w.value);
+    EXPECT_EQ(dir.read("DATA.BIN"), "");
+
+    dir.write("DATA.BIN", "abc");
+    uint8_t buf[4];
+    auto r = files.open("DATA.BIN", OpenMode::Read);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(files.write(r.value, buf, 1).error, DosError::AccessDenied);
+    files.close(r.value);
+    auto wo = files.open("DATA.BIN", OpenMode::Write);
+    ASSERT_TRUE(wo.ok());
+    EXPECT_EQ(files.read(wo.value, buf, 1).error, DosError::AccessDenied);
+    files.close(wo.value);
+}
+
+TEST_F(DosFiles, NamesThatCannotBeOpenedGiveTheirErrorCodes) {
+    make_dir("SUB");
+    dir.write("FILE.TXT", "x");
+    struct Case {
+        const char* name;
+        DosError open;
+        DosError create;
+    };
+    const Case cases[] = {
+        {"MISSING.TXT", DosError::FileNotFound, DosError::None},
+        {"NODIR\\X.TXT", DosError::PathNotFound, DosError::PathNotFound},
+        {"FILE.TXT\\X.TXT", DosError::PathNotFound, DosError::PathNotFound},
+        {"", DosError::PathNotFound, DosError::PathNotFound},
+        {"SUB\\", DosError::PathNotFound, DosError::PathNotFound},
+        {"A*.TXT", DosError::PathNotFound, DosError::PathNotFound},
+        {"A?.TXT", DosError::PathNotFound, DosError::PathNotFound},
+        {"A|B.TXT", DosError::PathNotFound, DosError::PathNotFound},
+        {"A B.TXT", DosError::PathNotFound, DosError::PathNotFound},
+        {"SUB", DosError::AccessDenied, DosError::AccessDenied},
+        {"Q:FILE.TXT", DosError::InvalidDrive, DosError::InvalidDrive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = files.open(c.name, OpenMode::Read);
+        EXPECT_EQ(o.error, c.open);
+        if (o.ok()) files.close(o.value);
+        auto k = files.create(c.name, 0);
+        EXPECT_EQ(k.error, c.create);
+        if (k.ok()) files.close(k.value);
+    }
+}
+
+TEST_F(DosFiles, PermissionDeniedIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind the superuser";
+    dir.write("LOCKED.TXT", "x");
+    chmod(dir.file("LOCKED.TXT").c_str(), 0444);
+    EXPECT_EQ(files.open("LOCKED.TXT", OpenMode::Write).error, DosError::AccessDenied);
+    EXPECT_EQ(files.create("LOCKED.TXT", 0).error, DosError::AccessDenied);
+}
+
+TEST_F(DosFiles, CreateWithTheReadOnlyAttributeStillWritesThroughItsHandle) {
+    auto h = files.create("RO.TXT", kAttrReadOnly);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(files.write(h.value, reinterpret_cast<const uint8_t*>("ok"), 2).value, 2);
+    files.close(h.value);
+    EXPECT_EQ(dir.read("RO.TXT"), "ok");
+    EXPECT_EQ(fs::status(dir.file("RO.TXT")).permissions() & fs::perms::owner_write,
+              fs::perms::none);
+    EXPECT_EQ(files.create("NEWDIR", kAttrDirectory).error, DosError::AccessDenied);
+}
+
+TEST_F(DosFiles, HandleTableRunsOut) {
+    dir.write("F.TXT", "x");
+    std::vector<uint16_t> open;
+    DosResult<uint16_t> r;
+    while ((r = files.open("F.TXT", OpenMode::Read)).ok() && open.size() < 100) {
+        open.push_back(r.value);
+    }
+    EXPECT_EQ(r.error, DosError::TooManyOpenFiles);
+    EXPECT_EQ(open.size(), 15u);  // 20 handles less the five standard devices
+    files.close(open[3]);
+    auto again = files.open("F.TXT", OpenMode::Read);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value, open[3]);
+}
+
+TEST_F(DosFiles, ReadsAtMost65535BytesAndAnEmptyWriteSetsTheLength) {
+    dir.write("BIG.BIN", std::string(70000, 'b'));
+    std::vector<uint8_t> buf(65535);
+    auto h = files.open("BIG.BIN", OpenMode::ReadWrite);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(files.read(h.value, buf.data(), 65535).value, 65535);
+    EXPECT_EQ(files.read(h.value, buf.data(), 65535).value, 70000 - 65535);
+    EXPECT_EQ(files.read(h.value, buf.data(), 65535).value, 0);
+    files.seek(h.value, 10, SeekFrom::Start);
+    EXPECT_TRUE(files.write(h.value, buf.data(), 0).ok());
+    files.close(h.value);
+    EXPECT_EQ(fs::file_size(dir.file("BIG.BIN")), 10u);
+}
+
+TEST_F(DosFiles, WriteToAFullDiskReturnsTheShortCount) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto h = files.open("C:\\dev\\full", OpenMode::Write);
+    ASSERT_TRUE(h.ok());
+    uint8_t buf[128] = {};
+    auto w = files.write(h.value, buf, sizeof buf);
+    EXPECT_TRUE(w.ok());
+    EXPECT_EQ(w.value, 0);
+    files.close(h.value);
+}
+
+TEST(DosWildcard, MatchesInFileControlBlockFashion) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},
+        {"*.*", "A.TXT", true},
+        {"*", "README", true},
+        {"*", "A.TXT", false},
+        {"*.", "README", true},
+        {"*.", "A.B", false},
+        {"A?.TXT", "A.TXT", true},  // "?" matches the padding blank
+        {"A?.TXT", "AB.TXT", true},
+        {"A?.TXT", "ABC.TXT", false},
+        {"????.*", "NOTES.TXT", false},
+        {"?????.*", "NOTES.TXT", true},
+        {"*.T?T", "NOTES.TXT", true},
+        {"*.TXT", "NOTES.TX", false},
+        {"*.?", "README", true},
+        {"*.??", "A.TXT", false},
+        {"*.txt", "NOTES.TXT", true},
+        {"notes.*", "NOTES.TXT", true},
+        {"AB*.C", "ABCDEF.C", true},
+        {"A*X.C", "AB.C", true},  // what follows "*" in its field is ignored
+        {"LONGFILENAME.TXT", "LONGFILE.TXT", true},
+        {"README", "README", true},
+        {"README", "READ", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    }
+}
+
+TEST(DosNames, ValidEightDotThreeNames) {
+    struct Case {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"A.TXT", true},        {"readme", true},  {"ABCDEFGH.TXT", true}, {"$$$.~~~", true},
+        {"ABCDEFGHI", false},   {"A.TEXT", false}, {"A.B.C", false},       {".profile", false},
+        {"A B", false},         {"A+B", false},    {"NAME.", false},       {"", false},
+        {"caf\xc3\xa9", false}, {"..", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_dos_83_name(c.name), c.valid) << c.name;
+}
+
+TEST(DosNames, LongHostNamesAreShortenedVisiblyAndStably) {
+    EXPECT_EQ(dos_short_name("readme.txt"), "README.TXT");
+    EXPECT_EQ(dos_short_name("Makefile"), "MAKEFILE");
+
+    const std::regex form(
+        R"([A-Z0-9!#$%&'()@^_`{}~-]{0,5}~[0-9A-Z]{2}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?)");
+    struct Case {
+        const char* host;
+        const char* start;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"averylongname.text", "AVERY~", ".TEX"},
+        {"archive.tar.gz", "ARCHI~", ".GZ"},
+        {".profile", "PROFI~", ""},
+        {"my file.txt", "MYFIL~", ".TXT"},
+        {"a+b.c", "AB~", ".C"},
+        {"caf\xc3\xa9.txt", "CAF~", ".TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        std::string s = dos_short_name(c.host);
+        EXPECT_TRUE(std::regex_match(s, form)) << s;
+        EXPECT_TRUE(is_dos_83_name(s)) << s;
+        EXPECT_EQ(s.rfind(c.start, 0), 0u) << s;
+        EXPECT_EQ(s.substr(s.size() - std::string(c.extension).size()), c.extension) << s;
+        EXPECT_EQ(dos_short_name(c.host), s);
+    }
+    EXPECT_NE(dos_short_name("averylongname.text"), dos_short_name("averylongname.txt2"));
+    EXPECT_NE(dos_short_name("projectplan-1.txt"), dos_short_name("projectplan-2.txt"));
+}
+
+TEST_F(DosFiles, LookupIsBlindToLetterCaseButPrefersTheExactName) {
+    make_dir("SubDir");
+    dir.write("SubDir/File.Dat", "file");
+    dir.write("A.TXT", "upper");
+    dir.write("a.txt", "lower");
+    EXPECT_EQ(contents("subdir\\FILE.DAT"), "file");
+    EXPECT_EQ(contents("SUBDIR/file.dat"), "file");
+    EXPECT_EQ(contents("a.txt"), "lower");
+    EXPECT_EQ(contents("A.TXT"), "upper");
+    EXPECT_EQ(files.host_path("a.Txt"), dir.file("A.TXT"));  // first in name order
+
+    // A new file keeps the name as typed; an existing one in another case is replaced.
+    auto n = files.create("SUBDIR\\New.Txt", 0);
+    ASSERT_TRUE(n.ok());
+    files.close(n.value);
+    EXPECT_TRUE(dir.exists("SubDir/New.Txt"));
+    auto r = files.create("subdir\\FILE.DAT", 0);
+    ASSERT_TRUE(r.ok());
+    files.close(r.value);
+    EXPECT_EQ(dir.read("SubDir/File.Dat"), "");
+    EXPECT_FALSE(dir.exists("SubDir/FILE.DAT"));
+}
+
+TEST_F(DosFiles, ShortenedNamesTypedBackFindTheHostFile) {
+    make_dir("long directory name");
+    dir.write("long directory name/averylongname.text", "deep");
+    dir.write("averylongname.text", "top");
+    std::string dir83 = dos_short_name("long directory name");
+    std::string file83 = dos_short_name("averylongname.text");
+    EXPECT_EQ(find_all("*.TEX", 0), std::vector<std::string>{file83});
+
+    EXPECT_EQ(contents(file83), "top");
+    EXPECT_EQ(contents(dir83 + "\\" + file83), "deep");
+    EXPECT_EQ(files.host_path(dir83 + "\\" + file83),
+              dir.file("long directory name/averylongname.text"));
+    std::string lower = file83;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(contents(lower), "top");
+}
+
+TEST_F(DosFiles, FindFirstAndNextListADirectory) {
+    dir.write("b.txt", "bb");
+    dir.write("A.TXT", "a");
+    dir.write("readme", "");
+    dir.write("verylongname.c", "");
+    dir.write(".hidden", "");
+    make_dir("sub");
+    dir.write("sub/INNER.TXT", "");
+    const std::string long83 = dos_short_name("verylongname.c");
+    const std::string hidden83 = dos_short_name(".hidden");
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(find_all("*.*", 0), (Names{"A.TXT", "B.TXT", "README", long83}));
+    EXPECT_EQ(find_all("*.*", kAttrDirectory), (Names{"A.TXT", "B.TXT", "README", "SUB", long83}));
+    EXPECT_EQ(find_all("*.*", kAttrHidden), (Names{hidden83, "A.TXT", "B.TXT", "README", long83}));
+    EXPECT_EQ(find_all("*", kAttrDirectory), (Names{"README", "SUB"}));
+    EXPECT_EQ(find_all("?.txt", 0), (Names{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(find_all("SUB\\*.*", 0), (Names{"INNER.TXT"}));
+    EXPECT_EQ(find_all("C:" + dir.path() + "/sub/*.TXT", 0), (Names{"INNER.TXT"}));
+    // A name without wildcards finds what open() finds, a long host name typed in full too.
+    EXPECT_EQ(find_all("verylongname.c", 0), (Names{long83}));
+    EXPECT_EQ(find_all("b.TXT", 0), (Names{"B.TXT"}));
+    EXPECT_EQ(find_all("sub", 0), Names{});
+
+    FindData f;
+    EXPECT_EQ(files.find_first("*.XYZ", 0, f).error, DosError::NoMoreFiles);
+    EXPECT_EQ(files.find_first("NOPE\\*.*", 0, f).error, DosError::PathNotFound);
+    EXPECT_EQ(files.find_first("Q:*.*", 0, f).error, DosError::InvalidDrive);
+    ASSERT_TRUE(files.find_first("B.TXT", 0, f).ok());
+    EXPECT_EQ(files.find_next(f).error, DosError::NoMoreFiles);
+    EXPECT_EQ(files.find_next(f).error, DosError::NoMoreFiles);
+}
+
+TEST_F(DosFiles, FindDataHoldsAttributeTimeDateAndSize) {
+    dir.write("A.TXT", "12345");
+    make_dir("SUB");
+    tm t{};
+    t.tm_year = 1994 - 1900;
+    t.tm_mon = 6 - 1;
+    t.tm_mday = 17;
+    t.tm_hour = 13;
+    t.tm_min = 45;
+    t.tm_sec = 31;
+    t.tm_isdst = -1;
+    timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+    utimensat(AT_FDCWD, dir.file("A.TXT").c_str(), times, 0);
+
+    FindData f;
+    ASSERT_TRUE(files.find_first("A.TXT", 0, f).ok());
+    EXPECT_STREQ(f.name, "A.TXT");
+    EXPECT_EQ(f.size, 5u);
+    EXPECT_EQ(f.attribute & (kAttrDirectory | kAttrHidden | kAttrSystem), 0);
+    EXPECT_EQ(f.date, ((1994 - 1980) << 9) | (6 << 5) | 17);
+    EXPECT_EQ(f.time, (13 << 11) | (45 << 5) | 15);
+
+    ASSERT_TRUE(files.find_first("SUB", kAttrDirectory, f).ok());
+    EXPECT_EQ(f.attribute & kAttrDirectory, kAttrDirectory);
+
+    // Sizes past 4 GB saturate (a sparse file takes no room).
+    ASSERT_EQ(truncate(dir.file("A.TXT").c_str(), 0x100000005LL), 0);
+    ASSERT_TRUE(files.find_first("A.TXT", 0, f).ok());
+    EXPECT_EQ(f.size, 0xFFFFFFFFu);
+}
+
+TEST_F(DosFiles, DiskFreeSpaceIsPlausible) {
+    auto d = files.disk_free(0);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d.value.bytes_per_sector, 512u);
+    EXPECT_GE(d.value.sectors_per_cluster, 1u);
+    EXPECT_GT(d.value.total_clusters, 0u);
+    EXPECT_LE(d.value.free_clusters, d.value.total_clusters);
+    // Clusters of the sizes given add up to the host file system's size.
+    auto space = fs::space(dir.path());
+    EXPECT_EQ(d.value.total_clusters * d.value.sectors_per_cluster * 512, space.capacity);
+
+    auto c = files.disk_free(3);  // C: by letter
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c.value.total_clusters, d.value.total_clusters);
+    EXPECT_EQ(files.disk_free(1).error, DosError::InvalidDrive);   // A: was never added
+    EXPECT_EQ(files.disk_free(27).error, DosError::InvalidDrive);  // past Z:
+}
+
+TEST_F(DosFiles, ChangeDirectoryRelativeAbsoluteAndUp) {
+    WorkingDirectoryGuard guard;
+    make_dir("Sub/Deeper");
+    EXPECT_TRUE(files.change_directory("sub").ok());
+    EXPECT_EQ(files.host_path("x.txt"), dir.file("Sub/x.txt"));
+    EXPECT_EQ(fs::current_path(), fs::path(dir.file("Sub")));
+    EXPECT_TRUE(files.change_directory("DEEPER\\..\\..\\SUB\\deeper").ok());
+    EXPECT_EQ(files.host_path("x.txt"), dir.file("Sub/Deeper/x.txt"));
+    EXPECT_TRUE(files.change_directory("..").ok());
+    EXPECT_EQ(files.host_path("x.txt"), dir.file("Sub/x.txt"));
+    EXPECT_TRUE(files.change_directory("\\").ok());
+    EXPECT_EQ(files.host_path("x.txt"), "/x.txt");
+    EXPECT_EQ(files.host_path(".."), "/");
+    EXPECT_TRUE(files.change_directory("C:" + dir.path() + "\\sub").ok());
+    EXPECT_EQ(fs::current_path(), fs::path(dir.file("Sub")));
+
+    dir.write("Sub/FILE.TXT", "");
+    for (const char* bad : {"NOPE", "FILE.TXT", "", "Q:\\", "*"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(files.change_directory(bad).ok());
+        EXPECT_EQ(files.host_path("x.txt"), dir.file("Sub/x.txt"));
+    }
+    EXPECT_EQ(files.change_directory("NOPE").error, DosError::PathNotFound);
+
+    // The current directory removed from under the program: its names have no path any more.
+    fs::remove_all(dir.file("Sub"));
+    FindData f;
+    EXPECT_EQ(files.open("FILE.TXT", OpenMode::Read).error, DosError::PathNotFound);
+    EXPECT_EQ(files.create("NEW.TXT", 0).error, DosError::PathNotFound);
+    EXPECT_EQ(files.find_first("*.*", 0, f).error, DosError::PathNotFound);
+    EXPECT_TRUE(files.change_directory("..").ok());
+}
+
+TEST_F(DosFiles, AnAddedDriveIsRootedInItsDirectory) {
+    WorkingDirectoryGuard guard;
+    make_dir("d/SUB");
+    dir.write("d/ON-D.TXT", "on d");
+    dir.write("d/SUB/IN.TXT", "in sub");
+    EXPECT_FALSE(files.add_drive('C', dir.file("d")));
+    EXPECT_FALSE(files.add_drive('E', dir.file("missing")));
+    ASSERT_TRUE(files.add_drive('d', dir.file("d")));
+
+    EXPECT_EQ(contents("D:ON-D.TXT"), "on d");
+    EXPECT_EQ(contents("d:\\..\\..\\on-d.txt"), "on d");  // ".." stops at the root
+    EXPECT_EQ(files.host_path("D:\\..\\NEW.TXT"), dir.file("d/NEW.TXT"));
+    EXPECT_EQ(find_all("D:*.*", kAttrDirectory), (std::vector<std::string>{"ON-D.TXT", "SUB"}));
+    EXPECT_TRUE(files.disk_free(4).ok());
+
+    // Each drive keeps its own directory; only drive C moves the host's.
+    const fs::path before = fs::current_path();
+    EXPECT_TRUE(files.change_directory("D:SUB").ok());
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_EQ(contents("D:IN.TXT"), "in sub");
+    EXPECT_EQ(files.host_path("x.txt"), dir.file("x.txt"));
+
+    EXPECT_EQ(files.current_drive(), 2);
+    EXPECT_FALSE(files.select_drive(0));
+    ASSERT_TRUE(files.select_drive(3));
+    EXPECT_EQ(files.current_drive_letter(), 'D');
+    EXPECT_EQ(contents("IN.TXT"), "in sub");
+    EXPECT_EQ(files.host_path("\\X"), dir.file("d/X"));
+}
+
+}  // namespace
+}  // namespace kestrel::testing
