@@ -1,25 +1,131 @@
-// Placeholder until the Z19 console lands: printable characters and CR/LF only.
+// The console's character path: printable characters, control codes, the escape sequence
+// state machine and the keyboard queue.
 #include "platform/console.h"
+
+#include <algorithm>
 
 namespace kestrel {
 
+namespace {
+constexpr uint8_t kBel = 0x07, kBs = 0x08, kHt = 0x09, kLf = 0x0A, kCr = 0x0D;
+constexpr uint8_t kCan = 0x18, kSub = 0x1A, kEsc = 0x1B;
+
+bool cancels(uint8_t ch) {
+    return ch == kCan || ch == kSub;
+}
+}  // namespace
+
 const GlyphTable kNormalFont{nullptr, 95};
 
-Console::Console(VideoMemory& video) : video_(video) {}
+Console::Console(VideoMemory& video) : video_(video) {
+    reset();
+}
 
-void Console::put(uint8_t ch) {
-    ++screen_.changes;
-    if (ch == '\r') {
+void Console::put_printable(uint8_t ch) {
+    const int row = screen_.cursor_row, col = screen_.cursor_col;
+    if (insert_chars_) insert_char(row, col);
+    const uint8_t flags = attributes_ | (ch >= graphics_from_ ? kCellGraphics : 0);
+    screen_.cells[row][col] = Cell{ch, flags};
+    video_.text_shadow(row)[col] = static_cast<uint8_t>(ch - 0x20);
+    if (plane_has_pixels()) {
+        video_.clear_cell(row, col);
+        note_pixels_changed();
+    }
+    if (col < kLastCol) {
+        screen_.cursor_col = static_cast<uint8_t>(col + 1);
+    } else if (screen_.wrap) {
         screen_.cursor_col = 0;
-        return;
+        down_or_scroll();
     }
-    if (ch == '\n') {
-        if (screen_.cursor_row < 23) ++screen_.cursor_row;
-        return;
+}
+
+void Console::put_other(uint8_t ch) {
+    switch (state_) {
+        case State::Normal:
+            control(ch);
+            break;
+        case State::Escape:
+            state_ = State::Normal;
+            escape(ch);
+            break;
+        case State::RowArg:
+            pending_row_ = ch;
+            state_ = cancels(ch) ? State::Normal : State::ColArg;
+            break;
+        case State::ColArg:
+            state_ = State::Normal;
+            if (!cancels(ch)) address(pending_row_, ch);
+            break;
+        case State::SetMode:
+        case State::ResetMode: {
+            const bool on = state_ == State::SetMode;
+            state_ = State::Normal;
+            if (!cancels(ch)) set_mode(ch, on);
+            break;
+        }
+        case State::Colour1:
+            state_ = cancels(ch) ? State::Normal : State::Colour2;
+            break;
+        case State::Colour2:
+            state_ = State::Normal;
+            break;
     }
-    if (ch < 0x20) return;
-    screen_.cells[screen_.cursor_row][screen_.cursor_col] = Cell{ch, 0};
-    if (screen_.cursor_col < 79) ++screen_.cursor_col;
+}
+
+void Console::control(uint8_t ch) {
+    switch (ch) {
+        case kBel:
+            ++screen_.bell_count;
+            break;
+        case kBs:
+            if (screen_.cursor_col > 0) --screen_.cursor_col;
+            break;
+        case kHt:
+            screen_.cursor_col =
+                static_cast<uint8_t>(std::min((screen_.cursor_col | 7) + 1, kLastCol));
+            break;
+        case kLf:
+            down_or_scroll();
+            if (cr_after_lf_) screen_.cursor_col = 0;
+            break;
+        case kCr:
+            screen_.cursor_col = 0;
+            if (lf_after_cr_) down_or_scroll();
+            break;
+        case kEsc:
+            state_ = State::Escape;
+            break;
+        default:  // NUL, DEL, CAN and SUB outside a sequence, and the rest
+            break;
+    }
+}
+
+// A line feed's move: down a row, scrolling at the last row; the 25th line stays put.
+void Console::down_or_scroll() {
+    if (screen_.cursor_row < kLastScrollRow) {
+        ++screen_.cursor_row;
+    } else if (screen_.cursor_row == kLastScrollRow) {
+        scroll_up();
+    }
+}
+
+void Console::reset() {
+    state_ = State::Normal;
+    clear_video_memory();
+    const uint32_t bells = screen_.bell_count;
+    const uint64_t changes = screen_.changes;
+    screen_ = Screen{};
+    screen_.bell_count = bells;
+    screen_.changes = changes;
+    saved_row_ = saved_col_ = 0;
+    reverse_ = false;
+    graphics_from_ = kNoGraphics;
+    insert_chars_ = false;
+    lf_after_cr_ = cr_after_lf_ = false;
+    crosshair_keys_ = false;
+    keypad_shifted_ = alternate_keypad_ = false;
+    keyboard_enabled_ = true;
+    update_attributes();
 }
 
 uint8_t Console::take_key() {
@@ -38,7 +144,5 @@ bool Console::push_key(uint8_t code) {
 void Console::push_reply(uint8_t code) {
     if (key_count_ < keys_.size()) keys_[(key_head_ + key_count_++) % keys_.size()] = code;
 }
-
-void Console::reset() {}
 
 }  // namespace kestrel

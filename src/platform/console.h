@@ -17,8 +17,16 @@ class Console {
   public:
     explicit Console(VideoMemory& video);
 
-    // con_put: one byte from the program or the host.
-    void put(uint8_t ch);
+    // con_put: one byte from the program or the host. Bit 7 is dropped, as on the H19.
+    void put(uint8_t ch) {
+        ++screen_.changes;
+        ch &= 0x7F;
+        if (state_ == State::Normal && static_cast<uint8_t>(ch - 0x20) < 0x5F) {
+            put_printable(ch);
+        } else {
+            put_other(ch);
+        }
+    }
     void write(const uint8_t* data, size_t n) {
         for (size_t i = 0; i < n; ++i)
             put(data[i]);
@@ -30,7 +38,10 @@ class Console {
 
     // The glyph table the next characters are drawn from (console driver data).
     const GlyphTable* font_base() const { return font_base_; }
-    void set_font_base(const GlyphTable* table) { font_base_ = table; }
+    void set_font_base(const GlyphTable* table) {
+        font_base_ = table;
+        update_attributes();
+    }
 
     // Keyboard queue: key codes as the program reads them.
     bool key_ready() const { return key_count_ != 0; }
@@ -52,22 +63,6 @@ class Console {
     void reset();
 
   private:
-    void put_printable(uint8_t ch);
-    void control(uint8_t ch);
-    void escape(uint8_t ch);
-    void set_mode(uint8_t mode, bool on);
-    void line_feed();
-    void scroll_up();
-    void scroll_down();
-    void write_cell(int row, int col, uint8_t ch, uint8_t flags);
-    void erase(int row, int col0, int col1);
-    void erase_rows(int row0, int row1);
-    void insert_line();
-    void delete_line();
-    void delete_char();
-    void copy_row(int to, int from);
-    int last_row() const { return screen_.line25_enabled ? 24 : 23; }
-
     enum class State : uint8_t {
         Normal,
         Escape,
@@ -79,15 +74,57 @@ class Console {
         Colour2
     };
 
+    static constexpr int kLastScrollRow = 23;
+    static constexpr int kLastCol = Screen::kCols - 1;
+    static constexpr uint8_t kGraphicsFirst = 0x5E;
+    static constexpr uint8_t kNoGraphics = 0xFF;  // above every printable code
+
+    // console.cpp: characters, control codes and the sequence state machine.
+    void put_printable(uint8_t ch);
+    void put_other(uint8_t ch);
+    void control(uint8_t ch);
+    void down_or_scroll();
+    void update_attributes() {
+        attributes_ = static_cast<uint8_t>((reverse_ ? kCellReverse : 0) |
+                                           (font_base_ != &kNormalFont ? kCellControlGlyph : 0));
+    }
+
+    // console_escape.cpp: the escape sequences and modes.
+    void escape(uint8_t ch);
+    void set_mode(uint8_t mode, bool on);
+    void address(uint8_t row_byte, uint8_t col_byte);
+    bool row_usable(int row) const {
+        return row <= kLastScrollRow || (row == Screen::kStatusRow && screen_.line25_enabled);
+    }
+    void report_cursor();
+
+    // console_edit.cpp: changes to the cells that keep video memory in step.
+    bool plane_has_pixels() const { return video_.graphics_changes != blank_plane_mark_; }
+    void note_pixels_changed() { ++video_.graphics_changes; }
+    void erase(int row, int col0, int col1);
+    void erase_rows(int row0, int row1);
+    void erase_to_end_of_screen();
+    void erase_from_start_of_screen();
+    void move_rows(int to, int from, int count);
+    void scroll_up();
+    void scroll_down();
+    void insert_line();
+    void delete_line();
+    void insert_char(int row, int col);
+    void delete_char();
+    void clear_screen();
+    void clear_video_memory();
+
     VideoMemory& video_;
     Screen screen_;
     const GlyphTable* font_base_ = &kNormalFont;
     State state_ = State::Normal;
+    uint8_t attributes_ = 0;               // flags every printed cell gets (reverse, glyph table)
+    uint8_t graphics_from_ = kNoGraphics;  // the first code drawn as a graphics character
     uint8_t pending_row_ = 0;
     uint8_t saved_row_ = 0;
     uint8_t saved_col_ = 0;
     bool reverse_ = false;
-    bool graphics_ = false;
     bool insert_chars_ = false;
     bool lf_after_cr_ = false;  // mode 8
     bool cr_after_lf_ = false;  // mode 9
@@ -95,6 +132,9 @@ class Console {
     bool keypad_shifted_ = false;
     bool alternate_keypad_ = false;
     bool keyboard_enabled_ = true;
+    // graphics_changes as it stood when the plane was last cleared whole: while it is unchanged
+    // the plane holds no pixels, and only the text shadow needs to follow the cells.
+    uint64_t blank_plane_mark_ = 0;
 
     std::array<uint8_t, 256> keys_{};
     size_t key_head_ = 0;
