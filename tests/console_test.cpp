@@ -22,6 +22,11 @@ std::string at(int row, int col) {
 std::string spaces(int n) {
     return std::string(static_cast<size_t>(n), ' ');
 }
+// Adds a token to a space-separated list.
+void add_token(std::string& list, const std::string& token) {
+    if (!list.empty()) list += ' ';
+    list += token;
+}
 
 // A console on its own video memory (64 KB, so always on the heap).
 struct Term {
@@ -80,9 +85,8 @@ struct Term {
                 int first = c;
                 while (c < Screen::kCols && cell_dark(r, c))
                     ++c;
-                if (!out.empty()) out += ' ';
-                out +=
-                    std::to_string(r) + ":" + std::to_string(first) + "-" + std::to_string(c - 1);
+                add_token(out, std::to_string(r) + ":" + std::to_string(first) + "-" +
+                                   std::to_string(c - 1));
             }
         }
         return out;
@@ -94,7 +98,7 @@ struct Term {
             bool lit = false;
             for (int c = 0; c < Screen::kCols; ++c)
                 lit = lit || !cell_dark(r, c);
-            if (lit) out += (out.empty() ? "" : " ") + std::to_string(r);
+            if (lit) add_token(out, std::to_string(r));
         }
         return out;
     }
@@ -116,7 +120,7 @@ std::unique_ptr<Term> run(std::string_view bytes) {
 std::string dark_rows(int row0, int row1) {
     std::string out;
     for (int r = row0; r < row1; ++r)
-        out += (out.empty() ? "" : " ") + std::to_string(r) + ":0-79";
+        add_token(out, std::to_string(r) + ":0-79");
     return out;
 }
 
@@ -336,7 +340,7 @@ std::string modes(const Console& con) {
     const Screen& s = con.screen();
     std::string out;
     auto add = [&](bool on, const char* name) {
-        if (on) out += (out.empty() ? "" : " ") + std::string(name);
+        if (on) add_token(out, name);
     };
     add(s.cursor_visible, "visible");
     add(s.block_cursor, "block");

@@ -22,12 +22,16 @@ Console::Console(VideoMemory& video) : video_(video) {
 }
 
 void Console::put_printable(uint8_t ch) {
+    // Everything is read before the first store: byte stores may alias any member.
     const int row = screen_.cursor_row, col = screen_.cursor_col;
+    const bool pixels = plane_has_pixels();
+    uint8_t* shadow = video_.text_shadow(row);
+    const Cell cell{ch,
+                    static_cast<uint8_t>(attributes_ | (ch >= graphics_from_ ? kCellGraphics : 0))};
     if (insert_chars_) insert_char(row, col);
-    const uint8_t flags = attributes_ | (ch >= graphics_from_ ? kCellGraphics : 0);
-    screen_.cells[row][col] = Cell{ch, flags};
-    video_.text_shadow(row)[col] = static_cast<uint8_t>(ch - 0x20);
-    if (plane_has_pixels()) {
+    screen_.cells[row][col] = cell;
+    shadow[col] = static_cast<uint8_t>(ch - 0x20);
+    if (pixels) {
         video_.clear_cell(row, col);
         note_pixels_changed();
     }

@@ -53,7 +53,8 @@ class VideoMemory {
 
     uint8_t port_d8 = 0x00;
     uint8_t port_d9 = 0x00;
-    // Raised by whoever draws into the plane, so that front ends know to redraw graphics.
+    // Raised by whoever changes pixels of the plane (the console too, when it clears or moves
+    // graphics), so that front ends know to redraw graphics.
     uint64_t graphics_changes = 0;
 
   private:
