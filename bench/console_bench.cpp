@@ -1,0 +1,79 @@
+// Console throughput: bytes per second through Console::put for the text a host sends.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/video_memory.h"
+
+namespace kestrel {
+namespace {
+
+// Lines of 80 printable characters, each ended by CR LF, so that the screen keeps scrolling.
+std::string plain_text() {
+    std::string out;
+    for (int line = 0; line < 400; ++line) {
+        for (int c = 0; c < 80; ++c)
+            out += static_cast<char>(0x21 + (line + c) % 94);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string at(int row, int col) {
+    return std::string{"\033Y"} + static_cast<char>(0x20 + row) + static_cast<char>(0x20 + col);
+}
+
+// What a full-screen editor sends: cursor addressing, erase to end of line, short runs of
+// text, highlighted words, lines inserted and deleted, a status line kept up to date.
+std::string editor_output() {
+    std::string out = "\033E\033x1\033v";
+    for (int pass = 0; pass < 40; ++pass) {
+        for (int row = 0; row < 24; ++row) {
+            out += at(row, 0) + "\033K";
+            out += "int value_" + std::to_string(row) + " = ";
+            out += "\033p" + std::to_string(pass * row) + "\033q;";
+            out += at(row, 40) + "// note";
+        }
+        out += at(5 + pass % 10, 0) + "\033L" + at(20, 0) + "\033M";
+        out += "\033j" + at(24, 0) + "\033K\033p line " + std::to_string(pass) + " \033q\033k";
+        out += at(10, 12) + "\033N\033N\033@xy\033O" + at(3, 0) + "\033l";
+    }
+    return out;
+}
+
+void feed(benchmark::State& state, const std::string& bytes, bool graphics) {
+    auto video = std::make_unique<VideoMemory>();
+    auto console = std::make_unique<Console>(*video);
+    if (graphics) {
+        for (size_t i = 0; i < VideoMemory::kPlaneSize; i += 7)
+            video->plane()[i] = 0x55;
+        ++video->graphics_changes;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (auto _ : state) {
+        console->write(data, bytes.size());
+        benchmark::DoNotOptimize(console->screen().cells[0][0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ConsolePlainText(benchmark::State& state) {
+    feed(state, plain_text(), false);
+}
+BENCHMARK(BM_ConsolePlainText);
+
+// The same text while 4010 graphics are on the plane: pixels are cleared and rows move whole.
+void BM_ConsolePlainTextOverGraphics(benchmark::State& state) {
+    feed(state, plain_text(), true);
+}
+BENCHMARK(BM_ConsolePlainTextOverGraphics);
+
+void BM_ConsoleEditorOutput(benchmark::State& state) {
+    feed(state, editor_output(), false);
+}
+BENCHMARK(BM_ConsoleEditorOutput);
+
+}  // namespace
+}  // namespace kestrel
