@@ -26,8 +26,8 @@ void Console::put_printable(uint8_t ch) {
     const int row = screen_.cursor_row, col = screen_.cursor_col;
     const bool pixels = plane_has_pixels();
     uint8_t* shadow = video_.text_shadow(row);
-    const Cell cell{ch,
-                    static_cast<uint8_t>(attributes_ | (ch >= graphics_from_ ? kCellGraphics : 0))};
+    const Cell cell{ch, static_cast<uint8_t>(
+                            attributes_ | (ch >= graphics_from_ && ch < 0x7F ? kCellGraphics : 0))};
     if (insert_chars_) insert_char(row, col);
     screen_.cells[row][col] = cell;
     shadow[col] = static_cast<uint8_t>(ch - 0x20);

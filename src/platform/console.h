@@ -20,11 +20,12 @@ class Console {
     // con_put: one byte from the program or the host. Bit 7 is dropped, as on the H19.
     void put(uint8_t ch) {
         ++screen_.changes;
-        ch &= 0x7F;
-        if (state_ == State::Normal && static_cast<uint8_t>(ch - 0x20) < 0x5F) {
+        // Bytes 80h-FFh from an 8-bit host are characters of their own, never control codes;
+        // inside an escape sequence bit 7 is ignored.
+        if (state_ == State::Normal && (static_cast<uint8_t>(ch - 0x20) < 0x5F || ch >= 0x80)) {
             put_printable(ch);
         } else {
-            put_other(ch);
+            put_other(ch & 0x7F);
         }
     }
     void write(const uint8_t* data, size_t n) {
