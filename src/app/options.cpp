@@ -1,0 +1,195 @@
+#include "app/options.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/terminfo_lookup.h"
+#include "platform/backends/backend_factory.h"
+#include "platform/backends/login_shell.h"
+
+namespace kestrel {
+
+namespace {
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr const char* kTermChoices[] = {"z100bw", "h19", "vt52"};
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+LineChoice line_choice(const std::string& option, const std::string& spec,
+                       const std::string& hangup) {
+    LineKind kind;
+    try {
+        kind = line_kind(spec);
+    } catch (const BackendError& e) {
+        throw UsageError(option + ": " + e.what());
+    }
+    LineChoice c{spec, HangupPolicy::Stay};
+    if (hangup == "exit")
+        c.hangup = HangupPolicy::Exit;
+    else if (hangup.empty() && kind != LineKind::Device && kind != LineKind::None)
+        c.hangup = HangupPolicy::Exit;
+    return c;
+}
+
+DriveMapping drive_mapping(const std::string& text) {
+    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        throw UsageError("--drive: expected X=DIR, as in --drive A=floppy, not '" + text + "'");
+    }
+    DriveMapping d{static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))),
+                   text.substr(2)};
+    if (d.letter == 'C')
+        throw UsageError("--drive: drive C is the working directory; choose another letter");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(d.directory, ec)) {
+        throw UsageError("--drive: " + d.directory + " is not a directory");
+    }
+    d.directory = absolute(d.directory);
+    return d;
+}
+
+std::string one_of(const std::string& option, const std::string& value,
+                   std::initializer_list<const char*> choices) {
+    std::string list;
+    for (const char* c : choices) {
+        if (value == c) return value;
+        list += list.empty() ? c : std::string(" or ") + c;
+    }
+    throw UsageError(option + ": expected " + list + ", not '" + value + "'");
+}
+
+}  // namespace
+
+OptionDefaults system_option_defaults() {
+    return {login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)};
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv, const OptionDefaults& defaults) {
+    CommandLine result;
+    Options& o = result.options;
+
+    CLI::App app("kestrel " KESTREL_VERSION
+                 ": the Z-100 terminal program, with its serial ports wired to "
+                 "devices, programs or hosts of this machine.",
+                 "kestrel");
+    app.footer(
+        "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys of this "
+        "keyboard; the key map is in the README.");
+
+    std::string j1 = "none";
+    std::string j2 = "exec:" + defaults.login_shell;
+    std::string printer = "kestrel.prn";
+    std::string machine = "z100";
+    std::string hangup;
+    std::string ui;
+    std::vector<std::string> drives;
+    bool version = false;
+
+    app.add_option("SETUP-FILE", o.setup_file,
+                   "Setup file with the key messages and settings (default KSTKEY.DAT)");
+    app.add_option(
+           "--j1", j1,
+           "What serial port J1 is wired to: a device path (/dev/ttyUSB0), exec:COMMAND (a program "
+           "on a pty), tcp:HOST:PORT (raw bytes), telnet:HOST:PORT or none (default none)")
+        ->type_name("SPEC");
+    app.add_option(
+           "--j2", j2,
+           "What serial port J2 is wired to, as for --j1 (default exec: and your login shell)")
+        ->type_name("SPEC");
+    app.add_option(
+           "--term", o.term,
+           "TERM for exec: programs and the terminal type for telnet hosts (default z100bw, else "
+           "h19, else vt52, whichever the terminfo database has first)")
+        ->type_name("NAME");
+    app.add_option(
+           "--printer", printer,
+           "Where printing goes: PATH (appended to), '|COMMAND' (piped to) or none (default "
+           "kestrel.prn in the working directory)")
+        ->type_name("PATH|'|COMMAND'|none");
+    app.add_option("--machine", machine, "The machine to be: z100 or z200 (default z100)")
+        ->type_name("z100|z200");
+    app.add_option("--drive", drives,
+                   "Make drive X the directory DIR; may be given for several drives")
+        ->type_name("X=DIR");
+    app.add_option("--delay-unit", o.delay_unit_ms,
+                   "Length of one delay unit in milliseconds (default 100)")
+        ->type_name("MS")
+        ->check(CLI::Range(0u, 10000u));
+    app.add_option(
+           "--hangup", hangup,
+           "When a port's far end hangs up: exit ends kestrel with the exit status of the program "
+           "behind the line, stay keeps the port closed until a typed key opens it again (default "
+           "exit for exec:, tcp: and telnet:, stay for devices)")
+        ->type_name("exit|stay");
+    app.add_option("--ui", ui,
+                   "The front end: tty (this terminal) or none (keys from standard input, no "
+                   "screen; default "
+                   "tty when standard input and output are terminals)")
+        ->type_name("tty|none");
+    app.add_option("--dump-screen", o.dump_screen,
+                   "Write the 25 screen rows as text to FILE when kestrel ends")
+        ->type_name("FILE");
+    app.add_flag("--version", version, "Print the version and exit");
+
+    try {
+        app.parse(argc, argv);
+        if (version) {
+            result.run = false;
+            result.output = "kestrel " KESTREL_VERSION "\n";
+            return result;
+        }
+        if (!hangup.empty()) one_of("--hangup", hangup, {"exit", "stay"});
+        o.j1 = line_choice("--j1", j1, hangup);
+        o.j2 = line_choice("--j2", j2, hangup);
+        o.machine = one_of("--machine", machine, {"z100", "z200"}) == "z200" ? MachineType::Z200
+                                                                             : MachineType::Z100;
+        o.ui = ui.empty()
+                   ? (defaults.interactive ? UiKind::Tty : UiKind::None)
+                   : (one_of("--ui", ui, {"tty", "none"}) == "tty" ? UiKind::Tty : UiKind::None);
+        if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
+        o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
+        for (const std::string& d : drives) {
+            DriveMapping m = drive_mapping(d);
+            for (const DriveMapping& seen : o.drives) {
+                if (seen.letter == m.letter)
+                    throw UsageError(std::string("--drive: drive ") + m.letter + " given twice");
+            }
+            o.drives.push_back(m);
+        }
+        if (o.term.empty()) {
+            o.term = kTermChoices[std::size(kTermChoices) - 1];
+            for (const char* t : kTermChoices) {
+                if (defaults.terminfo_has && defaults.terminfo_has(t)) {
+                    o.term = t;
+                    break;
+                }
+            }
+        }
+    } catch (const CLI::CallForHelp&) {
+        result.run = false;
+        result.output = app.help();
+    } catch (const CLI::ParseError& e) {
+        result.run = false;
+        result.exit_code = 2;
+        result.error =
+            std::string("kestrel: ") + e.what() + "\nRun kestrel --help for the options.\n";
+    } catch (const UsageError& e) {
+        result.run = false;
+        result.exit_code = 2;
+        result.error = std::string("kestrel: ") + e.what() + "\n";
+    }
+    return result;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,59 @@
+#pragma once
+// The command line: `kestrel [options] [SETUP-FILE]`.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace kestrel {
+
+// What a port does when its far end hangs up: end kestrel with the program's exit status, or
+// stay with the port closed until a typed key opens it again.
+enum class HangupPolicy { Exit, Stay };
+enum class UiKind { Tty, None };
+
+struct LineChoice {
+    std::string spec;
+    HangupPolicy hangup = HangupPolicy::Stay;
+};
+
+struct DriveMapping {
+    char letter;  // upper case
+    std::string directory;
+};
+
+struct Options {
+    std::string setup_file;  // empty: the default name
+    LineChoice j1;
+    LineChoice j2;
+    std::string term;
+    std::string printer;
+    MachineType machine = MachineType::Z100;
+    std::vector<DriveMapping> drives;
+    uint32_t delay_unit_ms = 100;
+    UiKind ui = UiKind::Tty;
+    std::string dump_screen;  // empty: none
+};
+
+// What the defaults depend on outside the command line.
+struct OptionDefaults {
+    std::string login_shell;
+    std::function<bool(const std::string&)> terminfo_has;
+    bool interactive = false;  // standard input and output are terminals
+};
+OptionDefaults system_option_defaults();
+
+struct CommandLine {
+    Options options;
+    bool run = true;  // false: print `output` and `error`, then exit with `exit_code`
+    int exit_code = 0;
+    std::string output;  // for standard output: help, version
+    std::string error;   // for standard error
+};
+
+CommandLine parse_command_line(int argc, const char* const* argv, const OptionDefaults& defaults);
+
+}  // namespace kestrel

@@ -1,0 +1,73 @@
+#include "platform/backends/backend_factory.h"
+
+#include <string_view>
+
+#include "platform/backends/file_printer.h"
+#include "platform/backends/pipe_printer.h"
+#include "platform/backends/pty_line.h"
+#include "platform/backends/tcp_line.h"
+#include "platform/backends/telnet_line.h"
+#include "platform/backends/termios_line.h"
+#include "platform/memory_backends.h"
+
+namespace kestrel {
+
+namespace {
+constexpr std::string_view kExec = "exec:";
+constexpr std::string_view kTcp = "tcp:";
+constexpr std::string_view kTelnet = "telnet:";
+
+std::string_view after(const std::string& spec, std::string_view prefix) {
+    return std::string_view(spec).substr(prefix.size());
+}
+
+HostPort host_port(const std::string& spec, std::string_view prefix) {
+    auto hp = parse_host_port(after(spec, prefix));
+    if (!hp) throw BackendError(spec + ": expected " + std::string(prefix) + "HOST:PORT");
+    return *hp;
+}
+}  // namespace
+
+LineKind line_kind(const std::string& spec) {
+    if (spec == "none") return LineKind::None;
+    if (spec.starts_with(kExec)) {
+        if (spec.size() == kExec.size())
+            throw BackendError("exec: needs a command, as in exec:/bin/sh");
+        return LineKind::Program;
+    }
+    if (spec.starts_with(kTcp)) return LineKind::Tcp;
+    if (spec.starts_with(kTelnet)) return LineKind::Telnet;
+    if (spec.find('/') != std::string::npos) return LineKind::Device;
+    throw BackendError("'" + spec +
+                       "' is no line: give a device path, exec:COMMAND, tcp:HOST:PORT, "
+                       "telnet:HOST:PORT or none");
+}
+
+std::unique_ptr<LineBackend> make_line_backend(const std::string& spec,
+                                               const LineOptions& options) {
+    switch (line_kind(spec)) {
+        case LineKind::None:
+            return std::make_unique<NullLine>();
+        case LineKind::Device:
+            return std::make_unique<TermiosLine>(spec);
+        case LineKind::Program:
+            return std::make_unique<PtyLine>(std::string(after(spec, kExec)), options.term);
+        case LineKind::Tcp:
+            return std::make_unique<TcpLine>(host_port(spec, kTcp));
+        case LineKind::Telnet:
+            return std::make_unique<TelnetLine>(host_port(spec, kTelnet), options.term);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<PrinterBackend> make_printer_backend(const std::string& spec) {
+    if (spec == "none") return std::make_unique<NullPrinter>();
+    if (spec.starts_with('|')) {
+        if (spec.size() == 1) throw BackendError("|: needs a command, as in '|lpr'");
+        return std::make_unique<PipePrinter>(spec.substr(1));
+    }
+    if (spec.empty()) throw BackendError("the printer needs a path, '|COMMAND' or none");
+    return std::make_unique<FilePrinter>(spec);
+}
+
+}  // namespace kestrel

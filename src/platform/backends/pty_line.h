@@ -1,0 +1,49 @@
+#pragma once
+// `exec:COMMAND`: a program on a pseudo-terminal of 80 columns and 24 rows. The program's end
+// (end of file or EIO on the master) is the line's hangup; its exit status is kept for the
+// exit of kestrel, and reconnect() starts it again.
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/backends/unique_fd.h"
+#include "platform/line_backend.h"
+
+namespace kestrel {
+
+class PtyLine final : public LineBackend {
+  public:
+    static constexpr int kColumns = 80;
+    static constexpr int kRows = 24;
+
+    // Runs `/bin/sh -c COMMAND`, or, when the command is the user's login shell itself, that
+    // shell as a login shell, as a terminal's first shell is. The child gets TERM=`term`, LINES
+    // and COLUMNS, and kestrel's working directory. Throws BackendError when no pty can be had.
+    PtyLine(std::string command, std::string term);
+    ~PtyLine() override;
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+
+    int fd() const override { return master_.get(); }
+    size_t read(uint8_t* buf, size_t n) override;
+    size_t write(const uint8_t* buf, size_t n) override;
+    bool hung_up() const override { return ended_; }
+    bool reconnect() override;
+    int exit_status() const override { return exit_status_; }
+
+    pid_t pid() const { return pid_; }
+
+  private:
+    bool start(std::string& error);
+    void program_ended();
+
+    std::string command_;
+    std::string term_;
+    UniqueFd master_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int exit_status_ = 0;
+};
+
+}  // namespace kestrel
