@@ -80,12 +80,12 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     Options& o = result.options;
 
     CLI::App app("kestrel " KESTREL_VERSION
-                 ": the Z-100 terminal program, with its serial ports wired to "
-                 "devices, programs or hosts of this machine.",
+                 ": the Z-100 terminal program, its serial ports wired to devices,\n"
+                 "programs or hosts of this machine.",
                  "kestrel");
     app.footer(
-        "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys of this "
-        "keyboard; the key map is in the README.");
+        "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys\n"
+        "of this keyboard; the key map is in the README.\n");
 
     std::string j1 = "none";
     std::string j2 = "exec:" + defaults.login_shell;
@@ -97,45 +97,45 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     bool version = false;
 
     app.add_option("SETUP-FILE", o.setup_file,
-                   "Setup file with the key messages and settings (default KSTKEY.DAT)");
-    app.add_option(
-           "--j1", j1,
-           "What serial port J1 is wired to: a device path (/dev/ttyUSB0), exec:COMMAND (a program "
-           "on a pty), tcp:HOST:PORT (raw bytes), telnet:HOST:PORT or none (default none)")
+                   "Setup file with the key messages and settings (default KSTKEY.DAT)")
+        ->type_name("");
+    app.add_option("--j1", j1,
+                   "What serial port J1 is wired to (default none):\n"
+                   "  a device path (/dev/ttyUSB0), exec:COMMAND (a program on a pty),\n"
+                   "  tcp:HOST:PORT (raw bytes), telnet:HOST:PORT, or none")
         ->type_name("SPEC");
-    app.add_option(
-           "--j2", j2,
-           "What serial port J2 is wired to, as for --j1 (default exec: and your login shell)")
+    app.add_option("--j2", j2,
+                   "What serial port J2 is wired to, as for --j1\n"
+                   "(default exec: and your login shell)")
         ->type_name("SPEC");
-    app.add_option(
-           "--term", o.term,
-           "TERM for exec: programs and the terminal type for telnet hosts (default z100bw, else "
-           "h19, else vt52, whichever the terminfo database has first)")
+    app.add_option("--term", o.term,
+                   "TERM for exec: programs, the terminal type for telnet hosts\n"
+                   "(default z100bw, else h19, else vt52: the first the terminfo\n"
+                   "database has)")
         ->type_name("NAME");
-    app.add_option(
-           "--printer", printer,
-           "Where printing goes: PATH (appended to), '|COMMAND' (piped to) or none (default "
-           "kestrel.prn in the working directory)")
+    app.add_option("--printer", printer,
+                   "Where printing goes: PATH (appended to), '|COMMAND' (piped to)\n"
+                   "or none (default kestrel.prn in the working directory)")
         ->type_name("PATH|'|COMMAND'|none");
-    app.add_option("--machine", machine, "The machine to be: z100 or z200 (default z100)")
+    app.add_option("--machine", machine, "The machine to be (default z100)")
         ->type_name("z100|z200");
     app.add_option("--drive", drives,
-                   "Make drive X the directory DIR; may be given for several drives")
+                   "Drive X is the directory DIR; may be given for several drives")
         ->type_name("X=DIR");
     app.add_option("--delay-unit", o.delay_unit_ms,
-                   "Length of one delay unit in milliseconds (default 100)")
+                   "Length of one delay unit in milliseconds, 0 to 10000 (default 100)")
         ->type_name("MS")
-        ->check(CLI::Range(0u, 10000u));
-    app.add_option(
-           "--hangup", hangup,
-           "When a port's far end hangs up: exit ends kestrel with the exit status of the program "
-           "behind the line, stay keeps the port closed until a typed key opens it again (default "
-           "exit for exec:, tcp: and telnet:, stay for devices)")
+        ->check(CLI::Range(0u, 10000u).description(""));
+    app.add_option("--hangup", hangup,
+                   "When a port's far end hangs up: exit ends kestrel with the exit\n"
+                   "status of the program behind the line; stay keeps the port closed\n"
+                   "until a typed key opens it again (default exit for exec:, tcp:\n"
+                   "and telnet:, stay for devices)")
         ->type_name("exit|stay");
     app.add_option("--ui", ui,
-                   "The front end: tty (this terminal) or none (keys from standard input, no "
-                   "screen; default "
-                   "tty when standard input and output are terminals)")
+                   "The front end: tty (this terminal) or none (keys from standard\n"
+                   "input, no screen); default tty when standard input and output\n"
+                   "are terminals")
         ->type_name("tty|none");
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")

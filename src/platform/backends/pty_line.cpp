@@ -42,7 +42,7 @@ bool PtyLine::start(std::string& error) {
     std::vector<std::string> args = {"sh", "-c", command_};
     if (command_ == login_shell()) {
         program = command_;
-        args = {"-" + base_name(command_)};
+        args = {std::string("-").append(base_name(command_))};
     }
     std::vector<char*> argv;
     for (std::string& a : args)

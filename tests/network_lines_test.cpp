@@ -1,0 +1,243 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/backends/backend_error.h"
+#include "platform/backends/tcp_line.h"
+#include "platform/backends/telnet_line.h"
+#include "support/line_io.h"
+
+namespace kestrel::testing {
+namespace {
+
+// A listening socket on 127.0.0.1. Connections wait in its backlog until accepted, so one
+// thread can play both ends.
+class LoopbackListener {
+  public:
+    LoopbackListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 4) != 0) {
+            throw std::runtime_error("listen");
+        }
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~LoopbackListener() { close(fd_); }
+    HostPort where() const { return {"127.0.0.1", std::to_string(port_)}; }
+    int accept_one() const {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, kLineTimeoutMs) != 1) return -1;
+        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+void send_all(int fd, std::string_view bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+std::string receive(int fd, size_t want) {
+    std::string out;
+    char buf[1024];
+    while (out.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kLineTimeoutMs) != 1) break;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+TEST(TcpLine, EveryByteValuePassesBothWaysAndThePeerClosingIsAHangup) {
+    LoopbackListener server;
+    TcpLine line(server.where());
+    int peer = server.accept_one();
+    ASSERT_GE(peer, 0);
+    const std::string bytes = all_byte_values();
+
+    send_all(peer, bytes);
+    EXPECT_EQ(read_bytes(line, 256), bytes);
+    ASSERT_TRUE(write_all(line, bytes));
+    EXPECT_EQ(receive(peer, 256), bytes);
+
+    send_all(peer, "last words");
+    close(peer);
+    EXPECT_EQ(read_to_hangup(line), "last words") << "what came before the close is read first";
+    EXPECT_TRUE(line.hung_up());
+
+    ASSERT_TRUE(line.reconnect());
+    EXPECT_FALSE(line.hung_up());
+    peer = server.accept_one();
+    ASSERT_GE(peer, 0);
+    send_all(peer, "again");
+    EXPECT_EQ(read_bytes(line, 5), "again");
+    close(peer);
+}
+
+TEST(TcpLine, AHostThatRefusesIsAClearError) {
+    HostPort where;
+    {
+        LoopbackListener gone;
+        where = gone.where();
+    }
+    try {
+        TcpLine line(where);
+        FAIL() << "connected to a closed port";
+    } catch (const BackendError& e) {
+        EXPECT_EQ(std::string(e.what()), where.host + ":" + where.port + ": Connection refused");
+    }
+}
+
+// The host's side of a telnet session, built on libtelnet: it asks for binary both ways, the
+// terminal type and the window size, and keeps what it learns.
+class TelnetHost {
+  public:
+    explicit TelnetHost(int fd) : fd_(fd) {
+        static const telnet_telopt_t options[] = {
+            {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+            {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+            {-1, 0, 0},
+        };
+        telnet_ = telnet_init(options, &TelnetHost::on_event, 0, this);
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+    }
+    ~TelnetHost() {
+        telnet_free(telnet_);
+        close(fd_);
+    }
+    void pump() {
+        char buf[1024];
+        pollfd p{fd_, POLLIN, 0};
+        while (poll(&p, 1, 0) == 1) {
+            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            telnet_recv(telnet_, buf, static_cast<size_t>(n));
+        }
+    }
+    void send_data(std::string_view bytes) { telnet_send(telnet_, bytes.data(), bytes.size()); }
+    bool negotiated() const { return binary_in && binary_out && !term.empty() && columns != 0; }
+
+    bool binary_in = false;   // the terminal sends binary
+    bool binary_out = false;  // we may send binary
+    std::string term;
+    int columns = 0;
+    int rows = 0;
+    std::string received;
+
+  private:
+    static void on_event(telnet_t*, telnet_event_t* ev, void* self) {
+        static_cast<TelnetHost*>(self)->handle(*ev);
+    }
+    void handle(const telnet_event_t& ev) {
+        switch (ev.type) {
+            case TELNET_EV_SEND:
+                send(fd_, ev.data.buffer, ev.data.size, MSG_NOSIGNAL);
+                break;
+            case TELNET_EV_DATA:
+                received.append(ev.data.buffer, ev.data.size);
+                break;
+            case TELNET_EV_WILL:
+                if (ev.neg.telopt == TELNET_TELOPT_BINARY) binary_in = true;
+                if (ev.neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
+                break;
+            case TELNET_EV_DO:
+                if (ev.neg.telopt == TELNET_TELOPT_BINARY) binary_out = true;
+                break;
+            case TELNET_EV_TTYPE:
+                if (ev.ttype.cmd == TELNET_TTYPE_IS) term = ev.ttype.name;
+                break;
+            case TELNET_EV_SUBNEGOTIATION:
+                if (ev.sub.telopt == TELNET_TELOPT_NAWS && ev.sub.size == 4) {
+                    auto b = reinterpret_cast<const uint8_t*>(ev.sub.buffer);
+                    columns = b[0] << 8 | b[1];
+                    rows = b[2] << 8 | b[3];
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    int fd_;
+    telnet_t* telnet_;
+};
+
+// Runs both ends until `done` holds or the time runs out; returns the data the line read.
+std::string exchange(TelnetHost& host, TelnetLine& line,
+                     const std::function<bool(const std::string&)>& done) {
+    std::string got;
+    uint8_t buf[1024];
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLineTimeoutMs);
+    while (!done(got) && std::chrono::steady_clock::now() < end) {
+        host.pump();
+        size_t n = line.read(buf, sizeof buf);
+        got.append(reinterpret_cast<const char*>(buf), n);
+        if (n == 0) poll(nullptr, 0, 2);
+    }
+    return got;
+}
+
+TEST(TelnetLine, NegotiatesBinaryAnswersTypeAndSizeAndKeepsFFBytesIntact) {
+    LoopbackListener server;
+    TelnetLine line(server.where(), "z100bw");
+    int peer = server.accept_one();
+    ASSERT_GE(peer, 0);
+    TelnetHost host(peer);
+
+    exchange(host, line, [&](const std::string&) { return host.negotiated(); });
+    ASSERT_TRUE(host.negotiated());
+    EXPECT_EQ(host.term, "z100bw");
+    EXPECT_EQ(host.columns, 80);
+    EXPECT_EQ(host.rows, 24);
+
+    const std::string bytes = all_byte_values() + "\xFF\xFF";
+    host.send_data(bytes);
+    EXPECT_EQ(
+        exchange(host, line, [&](const std::string& got) { return got.size() >= bytes.size(); }),
+        bytes);
+
+    ASSERT_TRUE(write_all(line, bytes));
+    exchange(host, line, [&](const std::string&) { return host.received.size() >= bytes.size(); });
+    EXPECT_EQ(host.received, bytes);
+}
+
+TEST(TelnetLine, TheHostClosingIsAHangupAndReconnectNegotiatesAgain) {
+    LoopbackListener server;
+    TelnetLine line(server.where(), "h19");
+    {
+        TelnetHost host(server.accept_one());
+        exchange(host, line, [&](const std::string&) { return host.negotiated(); });
+        host.send_data("bye");
+        host.pump();
+    }
+    EXPECT_EQ(read_to_hangup(line), "bye");
+    EXPECT_TRUE(line.hung_up());
+
+    ASSERT_TRUE(line.reconnect());
+    TelnetHost host(server.accept_one());
+    exchange(host, line, [&](const std::string&) { return host.negotiated(); });
+    EXPECT_EQ(host.term, "h19");
+}
+
+}  // namespace
+}  // namespace kestrel::testing

@@ -1,0 +1,181 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "app/terminfo_lookup.h"
+#include "support/temp_dir.h"
+
+namespace kestrel::testing {
+namespace {
+
+OptionDefaults defaults(std::set<std::string> terminfo = {"z100bw", "h19", "vt52"},
+                        bool interactive = true) {
+    return {"/bin/zsh", [terminfo](const std::string& t) { return terminfo.count(t) > 0; },
+            interactive};
+}
+
+CommandLine parse(std::vector<std::string> args, const OptionDefaults& d = defaults()) {
+    args.insert(args.begin(), "kestrel");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return parse_command_line(static_cast<int>(argv.size()), argv.data(), d);
+}
+
+std::string cwd_file(const std::string& name) {
+    return (std::filesystem::current_path() / name).string();
+}
+
+TEST(Options, Defaults) {
+    CommandLine cl = parse({});
+    ASSERT_TRUE(cl.run) << cl.error;
+    const Options& o = cl.options;
+    EXPECT_EQ(o.setup_file, "");
+    EXPECT_EQ(o.j1.spec, "none");
+    EXPECT_EQ(o.j1.hangup, HangupPolicy::Stay);
+    EXPECT_EQ(o.j2.spec, "exec:/bin/zsh");
+    EXPECT_EQ(o.j2.hangup, HangupPolicy::Exit);
+    EXPECT_EQ(o.term, "z100bw");
+    EXPECT_EQ(o.printer, cwd_file("kestrel.prn"));
+    EXPECT_EQ(o.machine, MachineType::Z100);
+    EXPECT_TRUE(o.drives.empty());
+    EXPECT_EQ(o.delay_unit_ms, 100u);
+    EXPECT_EQ(o.ui, UiKind::Tty);
+    EXPECT_EQ(o.dump_screen, "");
+}
+
+TEST(Options, EachOptionAsGiven) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void(const Options&)> check;
+    };
+    const Case cases[] = {
+        {{"MY.DAT"}, [](const Options& o) { EXPECT_EQ(o.setup_file, "MY.DAT"); }},
+        {{"--j1", "/dev/ttyUSB0", "--j2", "tcp:host:23"},
+         [](const Options& o) {
+             EXPECT_EQ(o.j1.spec, "/dev/ttyUSB0");
+             EXPECT_EQ(o.j1.hangup, HangupPolicy::Stay);
+             EXPECT_EQ(o.j2.spec, "tcp:host:23");
+             EXPECT_EQ(o.j2.hangup, HangupPolicy::Exit);
+         }},
+        {{"--j2", "telnet:bbs:23", "--hangup", "stay"},
+         [](const Options& o) { EXPECT_EQ(o.j2.hangup, HangupPolicy::Stay); }},
+        {{"--j1", "/dev/ttyS0", "--hangup", "exit"},
+         [](const Options& o) { EXPECT_EQ(o.j1.hangup, HangupPolicy::Exit); }},
+        {{"--term", "ansi"}, [](const Options& o) { EXPECT_EQ(o.term, "ansi"); }},
+        {{"--printer", "|lpr -P office"},
+         [](const Options& o) { EXPECT_EQ(o.printer, "|lpr -P office"); }},
+        {{"--printer", "none"}, [](const Options& o) { EXPECT_EQ(o.printer, "none"); }},
+        {{"--printer", "out/print.txt"},
+         [](const Options& o) { EXPECT_EQ(o.printer, cwd_file("out/print.txt")); }},
+        {{"--machine", "z200"}, [](const Options& o) { EXPECT_EQ(o.machine, MachineType::Z200); }},
+        {{"--drive", "a=" + dir.path(), "--drive", "B=" + dir.path()},
+         [&](const Options& o) {
+             ASSERT_EQ(o.drives.size(), 2u);
+             EXPECT_EQ(o.drives[0].letter, 'A');
+             EXPECT_EQ(o.drives[0].directory, dir.path());
+             EXPECT_EQ(o.drives[1].letter, 'B');
+         }},
+        {{"--delay-unit", "0"}, [](const Options& o) { EXPECT_EQ(o.delay_unit_ms, 0u); }},
+        {{"--ui", "none", "--dump-screen", "screen.txt"},
+         [](const Options& o) {
+             EXPECT_EQ(o.ui, UiKind::None);
+             EXPECT_EQ(o.dump_screen, "screen.txt");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        CommandLine cl = parse(c.args);
+        ASSERT_TRUE(cl.run) << cl.error;
+        c.check(cl.options);
+    }
+}
+
+TEST(Options, TermFallsBackToWhatTheTerminfoDatabaseHas) {
+    EXPECT_EQ(parse({}, defaults({"h19", "vt52"})).options.term, "h19");
+    EXPECT_EQ(parse({}, defaults({"vt52"})).options.term, "vt52");
+    EXPECT_EQ(parse({}, defaults({})).options.term, "vt52");
+}
+
+TEST(Options, WithoutATerminalTheUiIsNone) {
+    EXPECT_EQ(parse({}, defaults({"z100bw"}, false)).options.ui, UiKind::None);
+    EXPECT_EQ(parse({"--ui", "tty"}, defaults({"z100bw"}, false)).options.ui, UiKind::Tty);
+}
+
+TEST(Options, MistakesAreReportedWithExitCodeTwo) {
+    TempDir dir;
+    dir.write("file", "");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--machine", "z150"}, "--machine: expected z100 or z200, not 'z150'"},
+        {{"--hangup", "later"}, "--hangup: expected exit or stay"},
+        {{"--ui", "sdl"}, "--ui: expected tty or none"},
+        {{"--j2", "exec:"}, "--j2: exec: needs a command"},
+        {{"--j1", "COM1"}, "--j1: 'COM1' is no line"},
+        {{"--drive", "A"}, "--drive: expected X=DIR"},
+        {{"--drive", "1=" + dir.path()}, "--drive: expected X=DIR"},
+        {{"--drive", "C=" + dir.path()}, "drive C is the working directory"},
+        {{"--drive", "A=" + dir.file("file")}, "is not a directory"},
+        {{"--drive", "A=" + dir.path(), "--drive", "a=" + dir.path()}, "drive A given twice"},
+        {{"--delay-unit", "soon"}, "delay-unit"},
+        {{"--printer", ""}, "--printer: expected PATH"},
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"ONE.DAT", "TWO.DAT"}, "TWO.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        CommandLine cl = parse(c.args);
+        EXPECT_FALSE(cl.run);
+        EXPECT_EQ(cl.exit_code, 2);
+        EXPECT_NE(cl.error.find(c.message), std::string::npos) << cl.error;
+        EXPECT_EQ(cl.error.rfind("kestrel: ", 0), 0u) << cl.error;
+    }
+}
+
+TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
+    CommandLine cl = parse({"--help"});
+    EXPECT_FALSE(cl.run);
+    EXPECT_EQ(cl.exit_code, 0);
+    for (const char* word :
+         {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine", "--drive",
+          "--delay-unit", "--hangup", "--ui", "--dump-screen", "--version", "README"}) {
+        EXPECT_NE(cl.output.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(Options, VersionIsPrintedAlone) {
+    CommandLine cl = parse({"--version"});
+    EXPECT_FALSE(cl.run);
+    EXPECT_EQ(cl.exit_code, 0);
+    EXPECT_EQ(cl.output, "kestrel " KESTREL_VERSION "\n");
+}
+
+TEST(TerminfoLookup, FindsCompiledEntriesUnderTheirLetterOrItsHexCode) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("k"));
+    std::filesystem::create_directories(dir.file("6d"));
+    dir.write("k/kestrel-test", "");
+    dir.write("6d/mytest-term", "");
+    const char* saved = std::getenv("TERMINFO");
+    std::string restore = saved ? saved : "";
+    setenv("TERMINFO", dir.path().c_str(), 1);
+    EXPECT_TRUE(terminfo_has("kestrel-test"));
+    EXPECT_TRUE(terminfo_has("mytest-term"));
+    EXPECT_FALSE(terminfo_has("kestrel-none"));
+    EXPECT_FALSE(terminfo_has("../k/kestrel-test"));
+    if (saved)
+        setenv("TERMINFO", restore.c_str(), 1);
+    else
+        unsetenv("TERMINFO");
+}
+
+}  // namespace
+}  // namespace kestrel::testing

@@ -1,0 +1,204 @@
+#include "platform/backends/termios_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/backends/backend_error.h"
+#include "platform/backends/serial_termios.h"
+#include "support/line_io.h"
+#include "support/temp_dir.h"
+
+namespace kestrel::testing {
+namespace {
+
+// A pty pair standing in for a serial device: the line opens the slave by its path, the test
+// plays the far end on the master and inspects the slave's termios.
+struct FakeSerialDevice {
+    FakeSerialDevice() {
+        char name[256];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        path = name;
+    }
+    ~FakeSerialDevice() {
+        close_master();
+        if (slave >= 0) close(slave);
+    }
+    void close_master() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+    termios slave_termios() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+    std::string read_master(size_t want) const {
+        std::string out;
+        char buf[512];
+        while (out.size() < want) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, kLineTimeoutMs) <= 0) break;
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+SerialConfig config(uint8_t baud_code, uint8_t format) {
+    SerialConfig c;
+    c.bytes[4] = baud_code;
+    c.bytes[6] = format;
+    return c;
+}
+
+struct FormatCase {
+    uint8_t baud_code;
+    uint8_t format;
+    speed_t speed;
+    tcflag_t size;
+    bool parity;
+    bool odd;
+    bool two_stop_bits;
+};
+
+class TermiosFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(TermiosFormat, BaudCodeAndModeByteBecomeSpeedAndCharacterFormat) {
+    const FormatCase& c = GetParam();
+    termios t{};
+    cfmakeraw(&t);
+    apply_serial_config(t, config(c.baud_code, c.format));
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size);
+    EXPECT_EQ((t.c_cflag & PARENB) != 0, c.parity);
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop_bits);
+}
+
+// A pty keeps the speed, the stop bits and the parity sense; it forces eight bits without
+// parity, so those two are seen only in the mapping above.
+TEST_P(TermiosFormat, ReachesTheDevice) {
+    const FormatCase& c = GetParam();
+    FakeSerialDevice dev;
+    TermiosLine line(dev.path);
+    line.apply_config(config(c.baud_code, c.format));
+    termios t = dev.slave_termios();
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop_bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TermiosFormat,
+    ::testing::Values(FormatCase{0x03, 0x4C, B110, CS8, false, false, false},         // 8N1
+                      FormatCase{0x06, 0x4C, B300, CS8, false, false, false},         //
+                      FormatCase{0x07, 0x40 | 0x08, B600, CS7, false, false, false},  // 7N1
+                      FormatCase{0x08, 0xC0 | 0x0C, B1200, CS8, false, false, true},  // 8N2
+                      FormatCase{0x0B, 0x80 | 0x0C, B2400, CS8, false, false, true},  // 1.5 -> 2
+                      FormatCase{0x0C, 0x40 | 0x04, B4800, CS6, false, false, false},
+                      FormatCase{0x0D, 0x40 | 0x38, B9600, CS7, true, false, false},  // 7E1
+                      FormatCase{0x0E, 0x40 | 0x18, B19200, CS7, true, true, false},  // 7O1
+                      FormatCase{0x0D, 0xC0 | 0x10, B9600, CS5, true, true, true}));  // 5O2
+
+TEST(TermiosLine, OpensRawWithReceiverFlowControlAndRestoresTheDeviceAtTheEnd) {
+    FakeSerialDevice dev;
+    termios before = dev.slave_termios();
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    {
+        TermiosLine line(dev.path);
+        termios t = dev.slave_termios();
+        EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+        EXPECT_FALSE(t.c_oflag & OPOST);
+        EXPECT_FALSE(t.c_iflag & (IXON | ICRNL | ISTRIP));
+        EXPECT_TRUE(t.c_iflag & IXOFF);
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    }
+    termios after = dev.slave_termios();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(TermiosLine, EveryByteValuePassesBothWays) {
+    FakeSerialDevice dev;
+    TermiosLine line(dev.path);
+    const std::string bytes = all_byte_values();
+    ASSERT_EQ(::write(dev.master, bytes.data(), bytes.size()), 256);
+    EXPECT_EQ(read_bytes(line, 256), bytes);
+    ASSERT_TRUE(write_all(line, bytes));
+    EXPECT_EQ(dev.read_master(256), bytes);
+}
+
+TEST(TermiosLine, ADeviceHeldByAnotherLineIsRefused) {
+    FakeSerialDevice dev;
+    TermiosLine first(dev.path);
+    try {
+        TermiosLine second(dev.path);
+        FAIL() << "opened twice";
+    } catch (const BackendError& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+}
+
+TEST(TermiosLine, AVanishedDeviceIsReportedOnceAndReopenedWithItsConfiguration) {
+    TempDir dir;
+    const std::string path = dir.file("ttyUSB0");
+    auto first = std::make_unique<FakeSerialDevice>();
+    std::filesystem::create_symlink(first->path, path);
+    TermiosLine line(path);
+    line.apply_config(config(0x0E, 0xC0 | 0x18));  // 19200 7O2
+
+    close(first->slave);
+    first->slave = -1;
+    first->close_master();  // the adapter is pulled out
+    uint8_t buf[16];
+    for (int i = 0; i < 100 && line.is_open(); ++i) {
+        line.read(buf, sizeof buf);
+        poll(nullptr, 0, 10);
+    }
+    ASSERT_FALSE(line.is_open());
+    EXPECT_TRUE(line.take_error());
+    EXPECT_FALSE(line.take_error());
+    EXPECT_FALSE(line.hung_up());
+    EXPECT_EQ(line.write(buf, 4), 4u) << "output while away goes nowhere";
+
+    const uint64_t t0 = 5'000'000;
+    EXPECT_LE(line.deadline_us(), t0) << "the reopening is scheduled at once";
+    line.tick(t0);
+    EXPECT_EQ(line.deadline_us(), t0 + TermiosLine::kReopenIntervalUs);
+    line.tick(t0 + TermiosLine::kReopenIntervalUs);
+    EXPECT_FALSE(line.is_open()) << "nothing there yet";
+
+    FakeSerialDevice second;  // plugged in again
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(second.path, path);
+    line.tick(t0 + TermiosLine::kReopenIntervalUs + 500'000);
+    EXPECT_FALSE(line.is_open()) << "tried again only a second after the last try";
+    line.tick(t0 + 2 * TermiosLine::kReopenIntervalUs);
+    ASSERT_TRUE(line.is_open());
+    EXPECT_EQ(line.deadline_us(), UINT64_MAX);
+    termios t = second.slave_termios();
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_TRUE(t.c_cflag & PARODD);
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+
+    ASSERT_EQ(::write(second.master, "ok", 2), 2);
+    EXPECT_EQ(read_bytes(line, 2), "ok");
+    EXPECT_FALSE(line.take_error());
+}
+
+}  // namespace
+}  // namespace kestrel::testing
