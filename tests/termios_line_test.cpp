@@ -156,14 +156,15 @@ TEST(TermiosLine, ADeviceHeldByAnotherLineIsRefused) {
 TEST(TermiosLine, AVanishedDeviceIsReportedOnceAndReopenedWithItsConfiguration) {
     TempDir dir;
     const std::string path = dir.file("ttyUSB0");
-    auto first = std::make_unique<FakeSerialDevice>();
-    std::filesystem::create_symlink(first->path, path);
+    FakeSerialDevice first;
+    std::filesystem::create_symlink(first.path, path);
     TermiosLine line(path);
     line.apply_config(config(0x0E, 0xC0 | 0x18));  // 19200 7O2
 
-    close(first->slave);
-    first->slave = -1;
-    first->close_master();  // the adapter is pulled out
+    close(first.slave);
+    first.slave = -1;
+    first.close_master();  // the adapter is pulled out, and its device node goes
+    std::filesystem::remove(path);
     uint8_t buf[16];
     for (int i = 0; i < 100 && line.is_open(); ++i) {
         line.read(buf, sizeof buf);
@@ -183,7 +184,6 @@ TEST(TermiosLine, AVanishedDeviceIsReportedOnceAndReopenedWithItsConfiguration) 
     EXPECT_FALSE(line.is_open()) << "nothing there yet";
 
     FakeSerialDevice second;  // plugged in again
-    std::filesystem::remove(path);
     std::filesystem::create_symlink(second.path, path);
     line.tick(t0 + TermiosLine::kReopenIntervalUs + 500'000);
     EXPECT_FALSE(line.is_open()) << "tried again only a second after the last try";

@@ -28,7 +28,9 @@ TermiosLine::TermiosLine(std::string path) : path_(std::move(path)) {
 }
 
 TermiosLine::~TermiosLine() {
-    if (fd_) tcsetattr(fd_.get(), TCSANOW, &original_);
+    if (!fd_) return;
+    ioctl(fd_.get(), TIOCCBRK);  // a break cut short by the end of kestrel
+    tcsetattr(fd_.get(), TCSANOW, &original_);
 }
 
 bool TermiosLine::open_device(std::string& error) {
