@@ -91,17 +91,22 @@ TEST(TcpLine, EveryByteValuePassesBothWaysAndThePeerClosingIsAHangup) {
 }
 
 TEST(TcpLine, AHostThatRefusesIsAClearError) {
-    HostPort where;
-    {
-        LoopbackListener gone;
-        where = gone.where();
-    }
+    // A port that is bound but not listening refuses, and no other test can take it meanwhile.
+    int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(bound, reinterpret_cast<sockaddr*>(&a), &len);
+    HostPort where{"127.0.0.1", std::to_string(ntohs(a.sin_port))};
     try {
         TcpLine line(where);
-        FAIL() << "connected to a closed port";
+        ADD_FAILURE() << "connected to a port nobody listens on";
     } catch (const BackendError& e) {
         EXPECT_EQ(std::string(e.what()), where.host + ":" + where.port + ": Connection refused");
     }
+    close(bound);
 }
 
 // The host's side of a telnet session, built on libtelnet: it asks for binary both ways, the
