@@ -132,7 +132,8 @@ Entry Program::run_passes(Entry at) {
             at = Entry::KeyStage;
         }
         if (at == Entry::KeyStage) {
-            Flow f = hook(Slot::key_source, ch_);
+            Flow f{kNoChar};
+            if (rec_.hook(Slot::key_source) != Routine::idle_key) f = hook(Slot::key_source, ch_);
             ch_ = f.ch;
             if (f.entry != Entry::None) {
                 at = f.entry;
@@ -150,6 +151,10 @@ Entry Program::run_passes(Entry at) {
             at = Entry::SendStage;
         }
         // Send stage.
+        if (ch_ == kNoChar && rec_.hook(Slot::send_gate) == Routine::idle_gate) {
+            at = Entry::LoopTop;
+            continue;
+        }
         Flow f = hook(Slot::send_gate, ch_);
         if (f.entry == Entry::None) f = hook(Slot::send_source, f.ch);
         if (f.entry == Entry::None) f = hook(Slot::local_echo, f.ch);
