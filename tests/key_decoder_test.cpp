@@ -1,0 +1,183 @@
+#include "ui/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrel {
+namespace {
+
+constexpr uint64_t kLater = 1000000;
+
+struct KeyCase {
+    const char* name;
+    std::string input;     // bytes from the terminal, all arriving at once
+    std::string expected;  // Z-100 key codes once any lone ESC has timed out
+};
+
+void feed(KeyDecoder& decoder, std::string_view bytes, uint64_t now_us, std::string& keys) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), now_us, keys);
+}
+
+std::string decode(const std::string& input, bool crosshair = false) {
+    KeyDecoder decoder;
+    decoder.set_crosshair(crosshair);
+    std::string keys;
+    feed(decoder, input, 0, keys);
+    decoder.expire(kLater, keys);
+    return keys;
+}
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecodesXtermInput : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(DecodesXtermInput, ToZ100Codes) {
+    EXPECT_EQ(decode(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, DecodesXtermInput,
+    ::testing::Values(
+        // Function keys in their SS3, VT220, rxvt and Linux console forms.
+        KeyCase{"F1", "\033OP", "\033S"}, KeyCase{"F2", "\033OQ", "\033T"},
+        KeyCase{"F3", "\033OR", "\033U"}, KeyCase{"F4", "\033OS", "\033V"},
+        KeyCase{"F5", "\033[15~", "\033W"}, KeyCase{"F6", "\033[17~", "\033P"},
+        KeyCase{"F7", "\033[18~", "\033Q"}, KeyCase{"F8", "\033[19~", "\033R"},
+        KeyCase{"F9", "\033[20~", "\0330I"}, KeyCase{"F10", "\033[21~", "\0330J"},
+        KeyCase{"F11", "\033[23~", "\0330K"}, KeyCase{"F12", "\033[24~", "\0330L"},
+        KeyCase{"F1Rxvt", "\033[11~", "\033S"}, KeyCase{"F4Rxvt", "\033[14~", "\033V"},
+        KeyCase{"F1Linux", "\033[[A", "\033S"}, KeyCase{"F5Linux", "\033[[E", "\033W"},
+        // Modified function keys.
+        KeyCase{"ShiftF1", "\033[1;2P", "\0331A"}, KeyCase{"ShiftF4", "\033[1;2S", "\0331D"},
+        KeyCase{"ShiftF5", "\033[15;2~", "\0331E"}, KeyCase{"ShiftF8", "\033[19;2~", "\0331H"},
+        KeyCase{"ShiftF11", "\033[23;2~", "\0331K"}, KeyCase{"ShiftF12", "\033[24;2~", "\0331L"},
+        KeyCase{"ShiftF1OldStyle", "\033O2P", "\0331A"}, KeyCase{"AltF10", "\033[21;3~", "\033J"},
+        KeyCase{"MetaF10", "\033[21;9~", "\033J"}, KeyCase{"CtrlF10", "\033[21;5~", "\033E"},
+        KeyCase{"AltF1", "\033[1;3P", "\0330K"}, KeyCase{"CtrlF1", "\033[1;5P", "\0331K"},
+        KeyCase{"CtrlF2HasNoKey", "\033[1;5Q", ""},
+        KeyCase{"CtrlShiftF10HasNoKey", "\033[21;6~", ""},
+        KeyCase{"AltF5HasNoKey", "\033[15;3~", ""},
+        // Editing and cursor keys; modifiers do not change them.
+        KeyCase{"Home", "\033[H", "\033H"}, KeyCase{"HomeSs3", "\033OH", "\033H"},
+        KeyCase{"HomeVt220", "\033[1~", "\033H"}, KeyCase{"Insert", "\033[2~", "\033@"},
+        KeyCase{"Delete", "\033[3~", "\x7f"}, KeyCase{"Up", "\033[A", "\033A"},
+        KeyCase{"DownSs3", "\033OB", "\033B"}, KeyCase{"CtrlRight", "\033[1;5C", "\033C"},
+        KeyCase{"ShiftLeft", "\033[1;2D", "\033D"}, KeyCase{"EndHasNoKey", "\033[F", ""},
+        KeyCase{"PgUpHasNoKey", "\033[5~", ""}, KeyCase{"PgDnHasNoKey", "\033[6~", ""},
+        KeyCase{"Keypad5HasNoKey", "\033[E", ""}, KeyCase{"KeypadEnter", "\033OM", "\r"},
+        KeyCase{"Keypad7", "\033Ow", "7"},
+        // Keys that are themselves.
+        KeyCase{"Letters", "aZ~", "aZ~"}, KeyCase{"Enter", "\r", "\r"}, KeyCase{"Tab", "\t", "\t"},
+        KeyCase{"BackspaceDel", "\x7f", "\x7f"}, KeyCase{"BackspaceBs", "\x08", "\x08"},
+        KeyCase{"CtrlC", "\x03", "\x03"}, KeyCase{"CtrlZ", "\x1a", "\x1a"},
+        // Alt: ESC and the key, except the keys the Z-100 has elsewhere.
+        KeyCase{"AltQuestion", "\033?", "\033~"}, KeyCase{"AltSlash", "\033/", "\033~"},
+        KeyCase{"AltB", "\033b", "\033|"}, KeyCase{"AltShiftB", "\033B", "\033|"},
+        KeyCase{"AltX", "\033x", "\033x"}, KeyCase{"AltCtrlA", "\033\x01", "\033\x01"},
+        KeyCase{"LoneEsc", "\033", "\033"}, KeyCase{"EscEsc", "\033\033", "\033\033"},
+        KeyCase{"EscThenUp", "\033\033[A", "\033\033A"}, KeyCase{"AltBracket", "\033[", "\033["},
+        KeyCase{"AltO", "\033O", "\033O"},
+        // What is not a key never gets through.
+        KeyCase{"UnknownTilde", "\033[99~", ""}, KeyCase{"BackTab", "\033[Z", ""},
+        KeyCase{"SgrMouse", "\033[<0;10;5M", ""}, KeyCase{"DeviceAttributes", "\033[?1;2c", ""},
+        KeyCase{"Intermediate", "\033[2 q", ""}, KeyCase{"HugeParameter", "\033[999999999~", ""},
+        KeyCase{"TooManyParameters", "\033[1;2;3;4;5;6~", ""},
+        KeyCase{"NonAscii", "a\303\251b", "ab"}, KeyCase{"AltNonAscii", "\033\xc3\xa9", ""},
+        KeyCase{"EightBitCsi", "\233A", "A"}, KeyCase{"BrokenOffByControl", "\033[1;\r", "\r"},
+        KeyCase{"BrokenOffByEsc", "\033[1\033[A", "\033A"},
+        // Bracketed paste: the text as plain keys.
+        KeyCase{"Paste", "\033[200~hi\033[Ax\033[201~!", "hi\033[Ax!"},
+        KeyCase{"PasteFalseEnd", "\033[200~a\033[20b\033[201~", "a\033[20b"},
+        KeyCase{"PasteDropsNonAscii", "\033[200~\xc3\xa9z\033[201~", "z"},
+        KeyCase{"PasteEndAlone", "\033[201~x", "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DecodesInCrosshairMode : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(DecodesInCrosshairMode, ToSingleBytes) {
+    EXPECT_EQ(decode(GetParam().input, true), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, DecodesInCrosshairMode,
+    ::testing::Values(
+        KeyCase{"Up", "\033[A", "\xa5"}, KeyCase{"Down", "\033OB", "\xa6"},
+        KeyCase{"Right", "\033[C", "\xa7"}, KeyCase{"Left", "\033[D", "\xa8"},
+        KeyCase{"Home", "\033[H", "\xa9"}, KeyCase{"HomeVt220", "\033[7~", "\xa9"},
+        KeyCase{"End", "\033[F", "\xb1"}, KeyCase{"EndVt220", "\033[4~", "\xb1"},
+        KeyCase{"PgDn", "\033[6~", "\xb3"}, KeyCase{"Keypad5", "\033[E", "\xb5"},
+        KeyCase{"Keypad5Linux", "\033[G", "\xb5"}, KeyCase{"PgUp", "\033[5~", "\xb9"},
+        KeyCase{"ApplicationKeypad8", "\033Ox", "\xb8"}, KeyCase{"ShiftUp", "\033[1;2A", "\xe5"},
+        KeyCase{"ShiftHome", "\033[1;2H", "\xe9"}, KeyCase{"ShiftPgUp", "\033[5;2~", "\xf9"},
+        KeyCase{"CtrlUpIsUp", "\033[1;5A", "\xa5"}, KeyCase{"InsertUnchanged", "\033[2~", "\033@"},
+        KeyCase{"F1Unchanged", "\033OP", "\033S"}, KeyCase{"LettersUnchanged", "x5", "x5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyDecoder, LoneEscIsTheEscKeyOnceItsTimeIsUp) {
+    KeyDecoder decoder;
+    std::string keys;
+    EXPECT_EQ(decoder.deadline_us(), kForever);
+    decoder.feed(0x1B, 1000, keys);
+    EXPECT_EQ(decoder.deadline_us(), 1000 + KeyDecoder::kEscTimeoutUs);
+    decoder.expire(1000 + KeyDecoder::kEscTimeoutUs - 1, keys);
+    EXPECT_EQ(keys, "");
+    decoder.expire(1000 + KeyDecoder::kEscTimeoutUs, keys);
+    EXPECT_EQ(keys, "\033");
+    EXPECT_EQ(decoder.deadline_us(), kForever);
+}
+
+TEST(KeyDecoder, ByteAfterTheTimeoutIsAKeyOfItsOwn) {
+    struct Case {
+        uint64_t gap_us;
+        std::string after;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {10000, "b", "\033|"},    // Alt B
+        {30000, "b", "\033b"},    // ESC, then b
+        {10000, "OP", "\033S"},   // F1
+        {30000, "OP", "\033OP"},  // ESC, O, P
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        std::string keys;
+        decoder.feed(0x1B, 0, keys);
+        feed(decoder, c.after, c.gap_us, keys);
+        EXPECT_EQ(keys, c.expected) << "gap " << c.gap_us << " then " << c.after;
+    }
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+    KeyDecoder decoder;
+    std::string keys;
+    feed(decoder, "\033[1", 0, keys);
+    EXPECT_NE(decoder.deadline_us(), kForever);
+    feed(decoder, ";2P", 5000, keys);
+    EXPECT_EQ(keys, "\0331A");
+    EXPECT_EQ(decoder.deadline_us(), kForever);
+}
+
+TEST(KeyDecoder, UnfinishedSequenceIsDroppedWhenItsTimeIsUp) {
+    KeyDecoder decoder;
+    std::string keys;
+    feed(decoder, "\033[15", 0, keys);
+    decoder.feed('x', 40000, keys);
+    EXPECT_EQ(keys, "x");
+}
+
+TEST(KeyDecoder, CrosshairModeAppliesToTheBytesFedAfterIt) {
+    KeyDecoder decoder;
+    std::string keys;
+    feed(decoder, "\033[A", 0, keys);
+    decoder.set_crosshair(true);
+    feed(decoder, "\033[A", 0, keys);
+    decoder.set_crosshair(false);
+    feed(decoder, "\033[A", 0, keys);
+    EXPECT_EQ(keys, "\033A\xa5\033A");
+}
+
+}  // namespace
+}  // namespace kestrel
