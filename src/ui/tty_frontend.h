@@ -1,0 +1,79 @@
+#pragma once
+// The front end on the user's terminal: draws the console's screen there and feeds the keys
+// typed there into the console's keyboard queue. An event source of the poll environment: it
+// wakes for typed bytes, for signals and for the next frame.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "ui/key_decoder.h"
+#include "ui/renderer.h"
+
+namespace kestrel {
+
+class TerminalMode;
+
+class TtyFrontend final : public EventSource {
+  public:
+    static constexpr uint64_t kFrameUs = 1000000 / 60;
+    static constexpr uint64_t kBellIntervalUs = 250000;
+    static constexpr size_t kReadBlock = 256;
+
+    // Serves the terminal that `terminal` has taken over, with its resize and stop signals.
+    TtyFrontend(Console& console, TerminalMode& terminal);
+    // Serves the given descriptors with no signals (tests, terminals set up elsewhere).
+    TtyFrontend(Console& console, int in_fd, int out_fd);
+
+    // Called with the signal number when a stop signal arrives, and with SIGHUP when the
+    // terminal hangs up; the owner asks the machine to end.
+    void on_stop(std::function<void(int signal)> handler) { on_stop_ = std::move(handler); }
+
+    // Text for the row below the status line (the line, the connection), shown dim when the
+    // terminal has that row.
+    void set_status(std::string_view text);
+
+    // Rereads the terminal's size; the next frame redraws everything.
+    void resized();
+    void resize_to(int cols, int rows);
+
+    int watch(pollfd* fds, int max) override;
+    uint64_t deadline_us() const override;
+    void service(const pollfd* fds, int count, uint64_t now_us) override;
+
+  private:
+    void read_keys(uint64_t now_us);
+    void push_keys();
+    bool frame_due() const;
+    bool bell_due() const;
+    void write_out();
+    void stop(int signal);
+
+    Console& console_;
+    TerminalMode* terminal_ = nullptr;
+    int in_fd_;
+    int out_fd_;
+    std::function<void(int)> on_stop_;
+
+    KeyDecoder decoder_;
+    std::string pending_keys_;  // decoded, waiting for room in the keyboard queue
+    size_t pending_head_ = 0;
+    bool input_open_ = true;
+
+    Renderer renderer_;
+    bool redraw_ = true;  // a frame is due whatever the console did
+    uint64_t drawn_changes_ = 0;
+    uint64_t last_frame_us_ = 0;
+    bool drawn_once_ = false;
+
+    uint32_t bells_rung_;
+    uint64_t last_bell_us_ = 0;
+    bool rung_once_ = false;
+
+    std::string out_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,230 @@
+#include "ui/tty_frontend.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "support/pty_pair.h"
+#include "support/terminal_model.h"
+#include "ui/terminal_mode.h"
+
+namespace kestrel::testing {
+namespace {
+
+struct Pipe {
+    Pipe() {
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    }
+    ~Pipe() {
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+    }
+    void close_write_end() {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+    int fds[2];
+};
+
+void write_all(int fd, std::string_view bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string take_keys(Console& console) {
+    std::string keys;
+    while (console.key_ready())
+        keys += static_cast<char>(console.take_key());
+    return keys;
+}
+
+// One pass of the poll environment at virtual time `now_us`, waiting at most `wait_ms` of real
+// time for a descriptor (the pty delivers typed bytes a little later than they are written).
+void pump(EventSource& source, uint64_t now_us, int wait_ms = 0) {
+    pollfd fds[8];
+    int n = source.watch(fds, 8);
+    poll(fds, static_cast<nfds_t>(n), wait_ms);
+    source.service(fds, n, now_us);
+}
+
+// The front end on two pipes: keys typed into one, the terminal's output read from the other.
+class TtyFrontendTest : public ::testing::Test {
+  protected:
+    TtyFrontendTest() { fcntl(output.fds[0], F_SETFL, O_NONBLOCK); }
+
+    void type(std::string_view bytes) { write_all(input.fds[1], bytes); }
+    void pump() { testing::pump(frontend, now); }
+    // What the front end wrote since the last call.
+    std::string drawn() {
+        std::string out;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(output.fds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        return out;
+    }
+    void show(std::string_view text) {
+        console.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+
+    VideoMemory video;
+    Console console{video};
+    Pipe input;
+    Pipe output;
+    TtyFrontend frontend{console, input.fds[0], output.fds[1]};
+    uint64_t now = 1000000;
+};
+
+TEST_F(TtyFrontendTest, TypedKeysReachTheKeyboardQueueAsZ100Codes) {
+    type("\033[1;2Pab\033[23;2~");
+    pump();
+    EXPECT_EQ(take_keys(console), "\0331Aab\0331K");
+
+    type("\033");
+    pump();
+    EXPECT_EQ(take_keys(console), "");
+    EXPECT_LE(frontend.deadline_us(), now + KeyDecoder::kEscTimeoutUs);
+    now += KeyDecoder::kEscTimeoutUs;
+    pump();
+    EXPECT_EQ(take_keys(console), "\033");
+}
+
+TEST_F(TtyFrontendTest, KeysWaitWhileTheQueueIsFullAndNoneIsLost) {
+    std::string typed;
+    for (int i = 0; i < 1500; ++i)
+        typed += static_cast<char>('a' + i % 26);
+    type(typed);
+    pump();
+    ASSERT_EQ(console.key_room(), 0u);
+    pollfd fds[4];
+    EXPECT_EQ(frontend.watch(fds, 4), 0) << "reads on while the queue is full";
+
+    std::string received;
+    for (int pass = 0; pass < 100 && received.size() < typed.size(); ++pass) {
+        // The program reads a few keys; the front end fills the queue again.
+        for (int k = 0; k < 40 && console.key_ready(); ++k)
+            received += static_cast<char>(console.take_key());
+        pump();
+    }
+    EXPECT_EQ(received, typed);
+}
+
+TEST_F(TtyFrontendTest, RedrawsOnlyWhenTheScreenChangedAndAtMostOncePerFrame) {
+    TerminalModel term{80, 25};
+    show("first");
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(0), "first");
+
+    show(" second");
+    pump();
+    EXPECT_EQ(drawn(), "");  // within the frame just drawn
+    EXPECT_EQ(frontend.deadline_us(), now + TtyFrontend::kFrameUs);
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(0), "first second");
+    EXPECT_TRUE(term.unknown.empty());
+
+    now += 10 * TtyFrontend::kFrameUs;
+    EXPECT_EQ(frontend.deadline_us(), kForever);
+    pump();
+    EXPECT_EQ(drawn(), "");
+}
+
+TEST_F(TtyFrontendTest, BellsRingTheTerminalAFewTimesASecondAtMost) {
+    pump();
+    drawn();
+    show("\a");
+    if (console.screen().bell_count == 0) GTEST_SKIP() << "this console does not count bells";
+    show("\a\a");
+    pump();
+    EXPECT_EQ(drawn(), "\a");
+    show("\a");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    EXPECT_EQ(drawn(), "");
+    EXPECT_EQ(frontend.deadline_us(), now - TtyFrontend::kFrameUs + TtyFrontend::kBellIntervalUs);
+    now = frontend.deadline_us();
+    pump();
+    EXPECT_EQ(drawn(), "\a");
+}
+
+TEST_F(TtyFrontendTest, CrosshairModeOfTheConsoleChangesTheCursorKeys) {
+    show("\033y?");
+    if (!console.crosshair_keys()) GTEST_SKIP() << "this console has no crosshair mode";
+    type("\033[A\033[1;2D");
+    pump();
+    EXPECT_EQ(take_keys(console), "\xa5\xe8");
+}
+
+TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
+    show("hello");
+    frontend.resize_to(70, 24);
+    pump();
+    TerminalModel small{70, 24};
+    small.feed(drawn());
+    EXPECT_EQ(small.text(0), "kestrel needs a terminal of at least 80x25; this one is 70x24");
+
+    frontend.resize_to(80, 26);
+    now += TtyFrontend::kFrameUs;
+    pump();
+    TerminalModel term{80, 26};
+    term.feed(drawn());
+    EXPECT_EQ(term.text(0), "hello");
+}
+
+TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreen) {
+    frontend.resize_to(80, 30);
+    frontend.set_status("J2 connected to host");
+    pump();
+    TerminalModel term{80, 30};
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "J2 connected to host");
+    EXPECT_TRUE(term.dim(25, 0));
+}
+
+TEST_F(TtyFrontendTest, HangupOfTheTerminalAsksToStop) {
+    int stopped = 0;
+    frontend.on_stop([&stopped](int sig) { stopped = sig; });
+    input.close_write_end();
+    pump();
+    EXPECT_EQ(stopped, SIGHUP);
+    pollfd fds[4];
+    EXPECT_EQ(frontend.watch(fds, 4), 0);
+}
+
+TEST(TtyFrontendOnAPty, ServesKeysResizeAndStopSignalsOfItsTerminal) {
+    PtyPair pty(80, 25);
+    TerminalMode mode(pty.terminal(), pty.terminal());
+    VideoMemory video;
+    Console console(video);
+    TtyFrontend frontend(console, mode);
+    int stopped = 0;
+    frontend.on_stop([&stopped](int sig) { stopped = sig; });
+    uint64_t now = 1000000;
+
+    pump(frontend, now);
+    EXPECT_NE(pty.read_until("\033[2J").find("\033[2J"), std::string::npos);
+
+    pty.type("\033OP");
+    for (int i = 0; i < 10 && !console.key_ready(); ++i)
+        pump(frontend, now, 500);
+    EXPECT_EQ(take_keys(console), "\033S");
+
+    pty.resize(100, 40);
+    raise(SIGWINCH);
+    now += TtyFrontend::kFrameUs;
+    pump(frontend, now);
+    EXPECT_NE(pty.read_until("\033[2J").find("\033[2J"), std::string::npos);
+
+    raise(SIGTERM);
+    pump(frontend, now);
+    EXPECT_EQ(stopped, SIGTERM);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
