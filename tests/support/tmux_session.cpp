@@ -76,8 +76,10 @@ std::string TmuxSession::display(const std::string& format) const {
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) const {
     std::string arguments = "send-keys";
-    for (const std::string& key : keys)
-        arguments += " " + quote(key);
+    for (const std::string& key : keys) {
+        arguments += ' ';
+        arguments += quote(key);
+    }
     run(arguments);
 }
 
