@@ -135,12 +135,25 @@ TEST_F(TtyFrontendTest, RedrawsOnlyWhenTheScreenChangedAndAtMostOncePerFrame) {
     EXPECT_EQ(drawn(), "");
 }
 
+TEST_F(TtyFrontendTest, WhatTheConsoleShowsIsWhatTheTerminalShows) {
+    show("\033Fa`fc\033G plain \033pinverse\033q\r\n\033x1\033Y8 status\033x4");
+    pump();
+    TerminalModel term{80, 25};
+    term.feed(drawn());
+    EXPECT_TRUE(term.unknown.empty());
+    EXPECT_EQ(term.text(0), "\u2500\u2502\u250C\u2510 plain inverse");
+    EXPECT_FALSE(term.reverse(0, 10));
+    EXPECT_TRUE(term.reverse(0, 11));
+    EXPECT_EQ(term.text(24), "status");
+    EXPECT_EQ(term.cursor_row, 24);
+    EXPECT_EQ(term.cursor_col, 6);
+    EXPECT_EQ(term.cursor_shape, 2);  // block
+}
+
 TEST_F(TtyFrontendTest, BellsRingTheTerminalAFewTimesASecondAtMost) {
     pump();
     drawn();
-    show("\a");
-    if (console.screen().bell_count == 0) GTEST_SKIP() << "this console does not count bells";
-    show("\a\a");
+    show("\a\a\a");
     pump();
     EXPECT_EQ(drawn(), "\a");
     show("\a");
@@ -155,7 +168,7 @@ TEST_F(TtyFrontendTest, BellsRingTheTerminalAFewTimesASecondAtMost) {
 
 TEST_F(TtyFrontendTest, CrosshairModeOfTheConsoleChangesTheCursorKeys) {
     show("\033y?");
-    if (!console.crosshair_keys()) GTEST_SKIP() << "this console has no crosshair mode";
+    ASSERT_TRUE(console.crosshair_keys());
     type("\033[A\033[1;2D");
     pump();
     EXPECT_EQ(take_keys(console), "\xa5\xe8");
