@@ -129,6 +129,30 @@ TEST(TerminalMode, StopSignalEndsTheProcessWhenTheProgramDoesNotEnd) {
     }
 }
 
+TEST(TerminalMode, StoppedProcessLendsTheTerminalBackUntilContinued) {
+    PtyPair pty;
+    const termios before = pty.attributes();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);  // a group with a parent outside it, so that the stop is not discarded
+        TerminalMode mode(pty.terminal(), pty.terminal());
+        raise(SIGTSTP);
+        termios after{};
+        tcgetattr(pty.terminal(), &after);
+        const bool raw_again = !(after.c_lflag & ICANON);
+        const bool redraw = mode.take_signals().resized;
+        _exit(raw_again && redraw ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    EXPECT_TRUE(same_attributes(pty.attributes(), before));
+    kill(pid, SIGCONT);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not raw again, or no redraw asked, after SIGCONT";
+}
+
 TEST(TerminalMode, ExitWithoutUnwindingRestoresTheTerminal) {
     PtyPair pty;
     const termios before = pty.attributes();

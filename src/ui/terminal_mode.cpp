@@ -29,10 +29,13 @@ int g_in_fd = -1;
 int g_out_fd = -1;
 int g_pipe[2] = {-1, -1};
 termios g_saved{};
+termios g_raw{};
 
 struct sigaction g_previous_stop[std::size(kStopSignals)];
 struct sigaction g_previous_crash[std::size(kCrashSignals)];
 struct sigaction g_previous_winch;
+struct sigaction g_previous_suspend;
+struct sigaction g_previous_continue;
 struct sigaction g_previous_alarm;
 
 // Room for the crash handler when the fault is a stack overflow.
@@ -78,6 +81,41 @@ void wake(char byte) {
 
 void on_resize(int) {
     wake(kResizeByte);
+}
+
+// Async-signal-safe. Entering the alternate screen clears it; the front end redraws everything.
+void take_terminal() {
+    tcsetattr(g_in_fd, TCSANOW, &g_raw);
+    write_all(g_out_fd, kEnter, sizeof kEnter - 1);
+    g_active = 1;
+    wake(kResizeByte);
+}
+
+// A stop from outside (^Z is a key): the terminal is the shell's while the process is stopped.
+void on_suspend(int) {
+    const int saved = errno;
+    const bool had_terminal = g_active;
+    restore_terminal();
+    struct sigaction ours {
+    }, dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (had_terminal) take_terminal();
+    errno = saved;
+}
+
+// After a stop that could not be caught (SIGSTOP) the shell may have reset the terminal.
+void on_continue(int) {
+    const int saved = errno;
+    if (g_active) take_terminal();
+    errno = saved;
 }
 
 void on_stop(int sig) {
@@ -146,6 +184,7 @@ TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_f
     raw.c_cc[VTIME] = 0;
 
     g_saved = saved;
+    g_raw = raw;
     g_in_fd = in_fd;
     g_out_fd = out_fd;
     g_stop_signal = 0;
@@ -160,6 +199,8 @@ TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_f
     for (size_t i = 0; i < std::size(kStopSignals); ++i)
         install(kStopSignals[i], on_stop, SA_RESTART, &g_previous_stop[i]);
     install(SIGWINCH, on_resize, SA_RESTART, &g_previous_winch);
+    install(SIGTSTP, on_suspend, SA_RESTART, &g_previous_suspend);
+    install(SIGCONT, on_continue, SA_RESTART, &g_previous_continue);
     install(SIGALRM, on_stop_timeout, 0, &g_previous_alarm);
 
     g_active = 1;
@@ -182,6 +223,8 @@ void TerminalMode::restore() {
     for (size_t i = 0; i < std::size(kStopSignals); ++i)
         sigaction(kStopSignals[i], &g_previous_stop[i], nullptr);
     sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    sigaction(SIGTSTP, &g_previous_suspend, nullptr);
+    sigaction(SIGCONT, &g_previous_continue, nullptr);
     alarm(0);
     sigaction(SIGALRM, &g_previous_alarm, nullptr);
     restore_terminal(TCSADRAIN);

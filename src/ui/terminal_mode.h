@@ -10,6 +10,8 @@
 // terminal. If the process is still there kStopGraceSeconds later, or a second stop signal
 // comes, the terminal is restored from the signal handler and the process ends by the signal.
 // A crash restores the terminal from the handler and then takes the signal's default action.
+// A stop from outside (SIGTSTP) gives the terminal back until the process is continued; after
+// any continue the terminal is taken again and reported as resized, for a full redraw.
 // Only one TerminalMode may exist at a time.
 
 #include <termios.h>
