@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "support/temp_dir.h"
-#include "support/tmux_session.h"
+#include "support/tmux_terminal.h"
 #include "ui/key_decoder.h"
 
 namespace kestrel::testing {
@@ -19,7 +19,7 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(KeyDecoderWithTmux, KeysOfARealTerminalBecomeZ100Codes) {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
     const std::pair<const char*, const char*> keys[] = {
         {"F1", "\033S"},    {"F5", "\033W"},    {"F8", "\033R"},     {"F10", "\0330J"},
         {"F12", "\0330L"},  {"S-F1", "\0331A"}, {"S-F11", "\0331K"}, {"M-F10", "\033J"},
@@ -39,7 +39,7 @@ TEST(KeyDecoderWithTmux, KeysOfARealTerminalBecomeZ100Codes) {
 
     TempDir dir;
     const std::string file = dir.file("typed");
-    TmuxSession tmux(80, 26, "stty raw -echo; exec dd bs=1 of=" + file + " 2>/dev/null");
+    TmuxTerminal tmux(80, 26, "stty raw -echo; exec dd bs=1 of=" + file + " 2>/dev/null");
     ASSERT_TRUE(
         tmux.wait_until([&tmux] { return tmux.display("#{pane_current_command}") == "dd"; }));
     tmux.send_keys(names);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "support/temp_dir.h"
-#include "support/tmux_session.h"
+#include "support/tmux_terminal.h"
 #include "ui/renderer.h"
 #include "ui/screen_dump.h"
 
@@ -17,7 +17,7 @@ void put_text(Screen& screen, int row, int col, const char* text, uint8_t flags 
 }
 
 TEST(RendererInTmux, PaneShowsTheScreenAfterAFullFrameAndADiff) {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
     Screen screen;
     screen.line25_enabled = true;
     put_text(screen, 0, 0, "Z-100 terminal");
@@ -53,7 +53,7 @@ TEST(RendererInTmux, PaneShowsTheScreenAfterAFullFrameAndADiff) {
 
     TempDir dir;
     dir.write("frames", bytes);
-    TmuxSession tmux(80, 26, "cat " + dir.file("frames") + "; exec cat");
+    TmuxTerminal tmux(80, 26, "cat " + dir.file("frames") + "; exec cat");
     ASSERT_TRUE(
         tmux.wait_until([&tmux] { return tmux.display("#{pane_title}") == "frames done"; }));
     std::vector<std::string> rows = tmux.capture();

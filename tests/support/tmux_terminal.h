@@ -1,6 +1,6 @@
 #pragma once
-// A real terminal for the front end's tests: a detached tmux session on a private server,
-// running one command in a pane of a fixed size. The server ends with the object.
+// A real terminal for the front end's tests: a private tmux server with one detached pane of a
+// fixed size, running one command. The server ends with the object.
 
 #include <functional>
 #include <string>
@@ -8,15 +8,15 @@
 
 namespace kestrel::testing {
 
-class TmuxSession {
+class TmuxTerminal {
   public:
     static bool available();
 
     // Starts `command` (a shell command line) in a pane of cols x rows, in UTF-8.
-    TmuxSession(int cols, int rows, const std::string& command);
-    ~TmuxSession();
-    TmuxSession(const TmuxSession&) = delete;
-    TmuxSession& operator=(const TmuxSession&) = delete;
+    TmuxTerminal(int cols, int rows, const std::string& command);
+    ~TmuxTerminal();
+    TmuxTerminal(const TmuxTerminal&) = delete;
+    TmuxTerminal& operator=(const TmuxTerminal&) = delete;
 
     // The pane's rows, trailing blanks trimmed; with escapes, including SGR attributes.
     std::vector<std::string> capture(bool escapes = false) const;

@@ -1,4 +1,4 @@
-#include "support/tmux_session.h"
+#include "support/tmux_terminal.h"
 
 #include <unistd.h>
 
@@ -39,27 +39,27 @@ std::string run_shell(const std::string& command) {
 
 }  // namespace
 
-bool TmuxSession::available() {
+bool TmuxTerminal::available() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-TmuxSession::TmuxSession(int cols, int rows, const std::string& command) {
+TmuxTerminal::TmuxTerminal(int cols, int rows, const std::string& command) {
     static std::atomic<int> count{0};
     server_ = "kestrel-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
         quote(command));
 }
 
-TmuxSession::~TmuxSession() {
+TmuxTerminal::~TmuxTerminal() {
     run("kill-server");
 }
 
-std::string TmuxSession::run(const std::string& arguments) const {
+std::string TmuxTerminal::run(const std::string& arguments) const {
     return run_shell("LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + server_ + " " +
                      arguments + " 2>/dev/null");
 }
 
-std::vector<std::string> TmuxSession::capture(bool escapes) const {
+std::vector<std::string> TmuxTerminal::capture(bool escapes) const {
     std::vector<std::string> rows;
     std::istringstream lines(run(escapes ? "capture-pane -p -e" : "capture-pane -p"));
     for (std::string line; std::getline(lines, line);)
@@ -67,14 +67,14 @@ std::vector<std::string> TmuxSession::capture(bool escapes) const {
     return rows;
 }
 
-std::string TmuxSession::display(const std::string& format) const {
+std::string TmuxTerminal::display(const std::string& format) const {
     std::string out = run("display-message -p " + quote(format));
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
 }
 
-void TmuxSession::send_keys(const std::vector<std::string>& keys) const {
+void TmuxTerminal::send_keys(const std::vector<std::string>& keys) const {
     std::string arguments = "send-keys";
     for (const std::string& key : keys) {
         arguments += ' ';
@@ -83,7 +83,7 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) const {
     run(arguments);
 }
 
-bool TmuxSession::wait_until(const std::function<bool()>& done, int timeout_ms) const {
+bool TmuxTerminal::wait_until(const std::function<bool()>& done, int timeout_ms) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
         if (done()) return true;
