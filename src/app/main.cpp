@@ -1,13 +1,14 @@
-// kestrel: the terminal program on its machine. The wiring of backends and front ends to the
-// machine comes with the program's main loop.
+// kestrel: the terminal program on its machine.
 #include <cstdio>
 
 #include "app/options.h"
+#include "app/session.h"
 
 int main(int argc, char** argv) {
     kestrel::CommandLine cl =
         kestrel::parse_command_line(argc, argv, kestrel::system_option_defaults());
     std::fputs(cl.output.c_str(), stdout);
     std::fputs(cl.error.c_str(), stderr);
-    return cl.exit_code;
+    if (!cl.run) return cl.exit_code;
+    return kestrel::run_session(cl.options);
 }

@@ -1,0 +1,114 @@
+#include "app/session.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/stop_signals.h"
+#include "core/program.h"
+#include "platform/backends/backend_factory.h"
+#include "platform/machine.h"
+#include "platform/poll_environment.h"
+#include "ui/crash_trigger.h"
+#include "ui/headless_frontend.h"
+#include "ui/screen_dump.h"
+#include "ui/terminal_mode.h"
+#include "ui/tty_frontend.h"
+
+namespace kestrel {
+
+namespace {
+
+std::string working_directory() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+std::string line_status_text(const Options& o) {
+    return "kestrel  J1 " + o.j1.spec + "  J2 " + o.j2.spec;
+}
+
+bool write_screen_dump(const std::string& path, const Screen& screen) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << dump_screen(screen);
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int run_session(const Options& o) {
+    std::signal(SIGPIPE, SIG_IGN);
+
+    LineOptions line_options;
+    line_options.term = o.term;
+    std::unique_ptr<LineBackend> j1, j2;
+    std::unique_ptr<PrinterBackend> printer;
+    try {
+        j1 = make_line_backend(o.j1.spec, line_options);
+        j2 = make_line_backend(o.j2.spec, line_options);
+        printer = make_printer_backend(o.printer);
+    } catch (const BackendError& e) {
+        std::fprintf(stderr, "kestrel: %s\n", e.what());
+        return 1;
+    }
+
+    WallClock clock;
+    PollEnvironment environment(clock);
+    DosFileSystem files(working_directory());
+    for (const DriveMapping& d : o.drives)
+        files.add_drive(d.letter, d.directory);
+
+    MachineConfig config;
+    config.type = o.machine;
+    config.delay_unit_us = o.delay_unit_ms * 1000;
+    Machine machine(config, clock, environment, files, j1.get(), j2.get(), printer.get());
+    machine.dos().set_command_tail(o.setup_file.empty() ? std::string() : " " + o.setup_file);
+    machine.set_exit_on_hangup(PortId::J1, o.j1.hangup == HangupPolicy::Exit);
+    machine.set_exit_on_hangup(PortId::J2, o.j2.hangup == HangupPolicy::Exit);
+    environment.add(&machine.port(PortId::J1));
+    environment.add(&machine.port(PortId::J2));
+
+    std::unique_ptr<TerminalMode> terminal;
+    std::unique_ptr<TtyFrontend> tty;
+    std::unique_ptr<HeadlessFrontend> headless;
+    std::unique_ptr<StopSignals> stop_signals;
+    if (o.ui == UiKind::Tty) {
+        try {
+            terminal = std::make_unique<TerminalMode>(STDIN_FILENO, STDOUT_FILENO);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kestrel: cannot use this terminal (%s); try --ui none\n",
+                         e.what());
+            return 1;
+        }
+        tty = std::make_unique<TtyFrontend>(machine.console(), *terminal);
+        tty->on_stop([&machine](int sig) { machine.request_exit(128 + sig); });
+        tty->set_status(line_status_text(o));
+        environment.add(tty.get());
+    } else {
+        headless = std::make_unique<HeadlessFrontend>(machine.console(), STDIN_FILENO);
+        stop_signals = std::make_unique<StopSignals>(machine);
+        environment.add(headless.get());
+        environment.add(stop_signals.get());
+    }
+    std::unique_ptr<CrashTrigger> crash = CrashTrigger::from_environment(clock.now_us());
+    if (crash) environment.add(crash.get());
+
+    auto program = std::make_unique<Program>(machine);
+    const int status = program->run();
+
+    printer->flush();
+    for (PortId id : {PortId::J1, PortId::J2})
+        machine.port(id).flush();
+    if (terminal) terminal->restore();
+    if (!o.dump_screen.empty() && !write_screen_dump(o.dump_screen, machine.console().screen())) {
+        std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
+    }
+    return status;
+}
+
+}  // namespace kestrel

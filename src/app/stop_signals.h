@@ -1,0 +1,25 @@
+#pragma once
+// SIGTERM, SIGHUP and SIGINT for a run without the user's terminal: each asks the machine to
+// end, as the EXIT command does, with the exit status 128 + the signal's number.
+
+#include "platform/environment.h"
+
+namespace kestrel {
+
+class Machine;
+
+class StopSignals final : public EventSource {
+  public:
+    explicit StopSignals(Machine& machine);
+    ~StopSignals() override;
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int watch(pollfd* fds, int max) override;
+    void service(const pollfd* fds, int count, uint64_t now_us) override;
+
+  private:
+    Machine& machine_;
+};
+
+}  // namespace kestrel
