@@ -12,15 +12,17 @@ constexpr uint8_t kXon = 0x11;
 constexpr int kPrinterColumn = 70;
 }  // namespace
 
-uint8_t Program::console_display(uint8_t ch) {
-    m_.con_put(ch);
-    if (ch == kCr && rec_[Field::rx_linefeeds] == 0) {
-        hold_screen();
-        m_.con_put(kLf);
-    } else if (ch == kLf) {
+// After the console has taken a CR or LF: the hold at the bottom line, and the LF the host does
+// not send when Receiving Linefeeds is No.
+void Program::console_line_end(uint8_t ch) {
+    if (ch == kCr) {
+        if (rec_[Field::rx_linefeeds] == 0) {
+            hold_screen();
+            m_.con_put(kLf);
+        }
+    } else {
         hold_screen();
     }
-    return ch;
 }
 
 uint8_t Program::visible_display(uint8_t ch) {

@@ -96,6 +96,17 @@ void Program::restart_hooks() {
     moved_ = true;
 }
 
+void Program::plan_receive_stage() {
+    planned_hooks_ = rec_.hook_changes();
+    const Routine record = rec_.hook(Slot::record_text);
+    plain_records_ = record == Routine::recording_store;
+    plain_receive_ = (plain_records_ || record == Routine::no_op) &&
+                     rec_.hook(Slot::display) == Routine::console_display;
+    for (Slot s : {Slot::ack_wait, Slot::rx_filter, Slot::prompt_wait, Slot::printer_copy,
+                   Slot::special_echo, Slot::receive_sink, Slot::string_match})
+        plain_receive_ = plain_receive_ && rec_.hook(s) == Routine::no_op;
+}
+
 // Passes of the loop until something leaves it for another entry point.
 Entry Program::run_passes(Entry at) {
     for (;;) {
@@ -106,7 +117,15 @@ Entry Program::run_passes(Entry at) {
                         rec_.hook(Slot::key_source) != Routine::idle_key);
             }
             moved_ = false;
-            if (poll_line() & kStatusInputWaiting) {
+            if (rec_.hook_changes() != planned_hooks_) plan_receive_stage();
+            if (!(poll_line() & kStatusInputWaiting)) {
+            } else if (plain_receive_) {
+                moved_ = true;
+                const uint8_t ch = read_line_char();
+                if (plain_records_) recording_store(ch);
+                console_display(ch);
+                ch_ = ch;
+            } else {
                 moved_ = true;
                 Flow f{read_line_char()};
                 auto through = [&](Slot s) __attribute__((always_inline)) {

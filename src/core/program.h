@@ -129,8 +129,21 @@ class Program {
     void drain_line();
 
     // --- Serial line ---
-    uint8_t poll_line();
-    uint8_t read_line_char();
+    // The line poll of every pass and every wait: status, then receive flow control.
+    uint8_t poll_line() {
+        const uint8_t status = m_.line_status();
+        if (status & kStatusDeviceError) jump(Entry::IoError);
+        const uint16_t waiting = m_.line_rx_count(line_.line_port);
+        line_.waiting = waiting;
+        if (line_.xoff_sent ? waiting > 512 || waiting <= 10 : waiting >= 256)
+            flow_control(waiting);
+        return status;
+    }
+    uint8_t read_line_char() {
+        const uint8_t ch = m_.line_get();
+        if (line_.watch_host_xoff && ch == 0x13) host_xoff_arrived();
+        return ch;
+    }
     uint8_t wait_line_char();
     void line_send(uint8_t ch);
     uint8_t line_out(uint8_t ch);
@@ -159,7 +172,11 @@ class Program {
     Entry filter_editor();
 
     // --- Receive display path ---
-    uint8_t console_display(uint8_t ch);
+    uint8_t console_display(uint8_t ch) {
+        m_.con_put(ch);
+        if (ch == 0x0D || ch == 0x0A) console_line_end(ch);
+        return ch;
+    }
     uint8_t visible_display(uint8_t ch);
     void put_glyph(int n);
     void hold_screen();
@@ -191,8 +208,12 @@ class Program {
     void recording_reset();
 
   private:
+    void flow_control(uint16_t waiting);
+    void host_xoff_arrived();
+    void console_line_end(uint8_t ch);
     Entry enter(Entry e);
     Entry run_passes(Entry at);
+    void plan_receive_stage();
     void restart_hooks();
     void restore_devices();
     static void ctrl_break(void* self);
@@ -205,6 +226,11 @@ class Program {
     TransferState transfer_;
     PopupState popup_;
     std::unique_ptr<RecordingState> recording_;
+    // The receive stage of plain text: every slot no_op but the recording and the console
+    // display, so that a received character costs no hook dispatch.
+    bool plain_receive_ = false;
+    bool plain_records_ = false;
+    uint64_t planned_hooks_ = ~0ull;
     uint8_t ch_ = kNoChar;  // the character in hand
     bool moved_ = true;     // the current pass moved a character
     uint8_t file_in_use_ = 0;

@@ -12,29 +12,20 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 }  // namespace
 
-uint8_t Program::poll_line() {
-    uint8_t status = m_.line_status();
-    if (status & kStatusDeviceError) jump(Entry::IoError);
-    uint16_t waiting = m_.line_rx_count(line_.line_port);
-    if (!line_.xoff_sent) {
-        if (waiting >= 256) send_xoff();
-    } else if (waiting > 512) {
+// Called only when the waiting count crosses a threshold.
+void Program::flow_control(uint16_t waiting) {
+    if (!line_.xoff_sent)
         send_xoff();
-    } else if (waiting <= 10) {
+    else if (waiting > 512)
+        send_xoff();
+    else
         send_xon();
-    }
-    line_.waiting = waiting;
-    return status;
 }
 
-uint8_t Program::read_line_char() {
-    uint8_t ch = m_.line_get();
-    if (line_.watch_host_xoff && ch == kXoff) {
-        line_.host_xoff_seen = true;
-        arm_ack_wait();
-        if (line_.xoff_sent) send_xon();
-    }
-    return ch;
+void Program::host_xoff_arrived() {
+    line_.host_xoff_seen = true;
+    arm_ack_wait();
+    if (line_.xoff_sent) send_xon();
 }
 
 uint8_t Program::wait_line_char() {

@@ -126,12 +126,18 @@ class SetupRecord {
     uint8_t operator[](Field f) const { return bytes_[static_cast<uint16_t>(f)]; }
 
     Routine hook(Slot s) const { return static_cast<Routine>(word(static_cast<uint16_t>(s))); }
-    void set_hook(Slot s, Routine r) {
-        set_word(static_cast<uint16_t>(s), static_cast<uint16_t>(r));
-    }
+    void set_hook(Slot s, Routine r) { set_hook_code(s, static_cast<uint16_t>(r)); }
     // A parked slot that was never used holds 0.
     uint16_t hook_code(Slot s) const { return word(static_cast<uint16_t>(s)); }
-    void set_hook_code(Slot s, uint16_t code) { set_word(static_cast<uint16_t>(s), code); }
+    void set_hook_code(Slot s, uint16_t code) {
+        set_word(static_cast<uint16_t>(s), code);
+        ++hook_changes_;
+    }
+    // Raised by every change of a hook slot through set_hook (the main loop keeps a plan of
+    // the receive stage and redoes it when this moves).
+    uint64_t hook_changes() const { return hook_changes_; }
+    // For writes into the hook slots through data() (a loaded file).
+    void note_hooks_changed() { ++hook_changes_; }
 
     uint16_t format() const { return word(kFormatOffset); }
     void set_format(uint16_t f) { set_word(kFormatOffset, f); }
@@ -167,6 +173,7 @@ class SetupRecord {
 
   private:
     std::array<uint8_t, kSize> bytes_{};
+    uint64_t hook_changes_ = 0;
 };
 
 }  // namespace kestrel
