@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_fixture.h"
+#include "support/program_session.h"
 #include "support/screen_search.h"
 
 namespace kestrel::testing {
@@ -84,7 +85,7 @@ TEST_F(FileServices, CreateThatFailsReportsAndClearsFileInUse) {
     });
 }
 
-TEST_F(FileServices, ReplaceQuestionForAnExistingFile) {
+TEST(FileServicesReplace, QuestionForAnExistingFile) {
     struct Case {
         const char* keys;
         bool replaced;
@@ -93,8 +94,9 @@ TEST_F(FileServices, ReplaceQuestionForAnExistingFile) {
                  {"N", false, 0}, {"x?Y", true, 2}, {"\x03n", false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        TestMachine machine;
-        Program p(machine.machine());
+        ProgramSession s;
+        TestMachine& machine = s.tm;
+        Program& p = s.program;
         machine.dir.write("OLD.TXT", "old content");
         machine.env.then([&] {
             const uint32_t bells = machine.machine().console().screen().bell_count;
@@ -115,10 +117,7 @@ TEST_F(FileServices, ReplaceQuestionForAnExistingFile) {
             size_t first = screen.find("File already exists");
             EXPECT_EQ(screen.find("File already exists", first + 1), std::string::npos);
         });
-        try {
-            p.run();
-        } catch (const Halt&) {
-        }
+        EXPECT_FALSE(s.run());
     }
 }
 

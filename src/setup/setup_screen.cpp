@@ -12,6 +12,12 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCr = 0x0D;
 constexpr int kScreenRows = 23;
+constexpr const char kCursorUp[] =
+    "\x1B"
+    "A";
+constexpr const char kCursorDown[] =
+    "\x1B"
+    "B";
 
 void draw_item(Program& p, const SetupItem& item) {
     const uint8_t choice = p.record()[item.choice];
@@ -67,17 +73,15 @@ void Program::setup_screen(const SetupMenu& menu) {
             case 'A':
                 if (current > 0) {
                     --current;
-                    print(
-                        "\x1B"
-                        "A\r");
+                    print(kCursorUp);
+                    dos_print("\r");
                 }
                 break;
             case 'B':
                 if (current < menu.count - 1) {
                     ++current;
-                    print(
-                        "\x1B"
-                        "B\r");
+                    print(kCursorDown);
+                    dos_print("\r");
                 }
                 break;
             case 'C':
