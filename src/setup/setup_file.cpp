@@ -1,7 +1,6 @@
 // The setup file at start-up: its name from the command line, opening and loading it into the
 // setup record (taking over the key messages of older layouts), and what start-up does with
 // the result.
-#include <algorithm>
 #include <cstring>
 
 #include "core/program.h"
