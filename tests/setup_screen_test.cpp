@@ -1,10 +1,14 @@
 // The setup screen as the console shows it, every item's apply step, the moves at the ends of
 // the menu and of an item, and what the setup command does with the line afterwards.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
 
+#include "platform/backends/termios_line.h"
 #include "support/program_fixture.h"
 #include "support/program_session.h"
 #include "support/screen_search.h"
@@ -258,6 +262,36 @@ TEST_F(SetupScreen, EvenParityAndTwoStopBitsPushedOnReturn) {
         EXPECT_FALSE(program.machine_state().restore_printer);
     });
     EXPECT_FALSE(run());
+}
+
+// A pty standing in for the serial device on J2: the line opens its slave by name, the test
+// reads the speed the slave was given.
+TEST_F(SetupScreen, ReturnGivesTheDeviceItsNewBaudRate) {
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    auto speed = [slave] {
+        termios t{};
+        tcgetattr(slave, &t);
+        return cfgetospeed(&t);
+    };
+    {
+        TermiosLine device(name);
+        tm.machine().port(PortId::J2).set_backend(&device);
+        tm.env.then([&] {
+            EXPECT_EQ(speed(), static_cast<speed_t>(B300));
+            tm.type(kSetupKey + arrows("CCCCC"));  // 300 -> 9600
+        });
+        tm.env.then([&] {
+            EXPECT_EQ(speed(), static_cast<speed_t>(B300));
+            tm.type("\r");
+        });
+        tm.env.then([&] { EXPECT_EQ(speed(), static_cast<speed_t>(B9600)); });
+        EXPECT_FALSE(run());
+        tm.machine().port(PortId::J2).set_backend(&tm.j2);
+    }
+    close(slave);
+    close(master);
 }
 
 TEST_F(SetupScreen, NothingChangedNothingPushed) {
