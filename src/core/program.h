@@ -64,6 +64,29 @@ struct PopupState {
     std::array<std::array<uint8_t, 80>, 24> save{};
 };
 
+// --- Setup file and file services: state ---
+// The one transfer file (file services) and the 64 KB buffer its records move through.
+using TransferBuffer = std::array<uint8_t, 65536>;
+struct FileState {
+    bool open = false;
+    uint16_t handle = 0;
+    uint32_t size = 0;  // length of the file last opened for reading
+};
+
+// The setup file: its name, fixed at start-up from the command line, and the handle while
+// start-up reads it.
+struct SetupFileState {
+    std::string name = "KSTKEY.DAT";
+    uint16_t handle = 0;
+    uint16_t loaded = 0;  // bytes of the record that the file held
+};
+
+enum class SetupOpen : uint8_t { Found, NotFound, Unusable };
+enum class SetupLoad : uint8_t { Current, KeysOnly, Oldest, ReadError };
+
+struct SetupMenu;
+// --- end of setup file and file services: state ---
+
 // The 64 KB ring of everything received.
 struct RecordingState {
     std::array<uint8_t, 65536> buffer{};
@@ -155,6 +178,8 @@ class Program {
     void set_deadline(int seconds);
     bool deadline_passed();
     void default_serial_config();
+    // The steps of default_serial_config before the configuration is applied.
+    void fill_default_serial_config();
     void apply_serial_config();
     void force_serial_config();
     void select_port(PortId port);
@@ -170,6 +195,14 @@ class Program {
     Entry save_setup();
     Entry setup_command();
     Entry filter_editor();
+    SetupOpen open_setup_file();
+    SetupLoad load_setup();
+    const std::string& setup_file_name() const { return setup_file_.name; }
+    void setup_screen(const SetupMenu& menu);
+    // Exit puts back the line device's or the printer device's configuration as found.
+    void mark_restore_line() { machine_state_.restore_line = true; }
+    void mark_restore_printer() { machine_state_.restore_printer = true; }
+    // --- end of setup ---
 
     // --- Receive display path ---
     uint8_t console_display(uint8_t ch) {
@@ -201,7 +234,16 @@ class Program {
     Flow ctrl_filter(uint8_t ch);
 
     // --- File services ---
+    bool open_read_file(std::string_view name);
+    bool create_file_confirm(std::string_view name);
+    void confirm_replace();
+    bool create_file(std::string_view name);
+    uint16_t read_record(uint16_t position);
+    bool write_record(uint16_t position);
     void close_file();
+    uint32_t file_size() const { return file_.size; }
+    TransferBuffer& transfer_buffer() { return *transfer_buffer_; }
+    // --- end of file services ---
 
     // --- Recording of received text ---
     uint8_t recording_store(uint8_t ch);
@@ -236,6 +278,15 @@ class Program {
     uint8_t file_in_use_ = 0;
     uint8_t current_key_ = 0;
     bool cr_breaks_line_ = true;
+
+    // --- Setup file and file services ---
+    void take_file_handle(uint16_t handle);
+    void start_with_loaded_setup();
+    void check_loaded_record();
+    FileState file_;
+    std::unique_ptr<TransferBuffer> transfer_buffer_ = std::make_unique<TransferBuffer>();
+    SetupFileState setup_file_;
+    // --- end of setup file and file services ---
 };
 
 }  // namespace kestrel

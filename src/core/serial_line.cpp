@@ -98,6 +98,11 @@ bool Program::deadline_passed() {
 }
 
 void Program::default_serial_config() {
+    fill_default_serial_config();
+    apply_serial_config();
+}
+
+void Program::fill_default_serial_config() {
     SerialConfig c = m_.line_get_config();
     c.bytes[0] = 1;
     c.set_port_address(machine_state_.j2_address);
@@ -107,7 +112,6 @@ void Program::default_serial_config() {
     c.bytes[4] = 0x06;
     c.bytes[6] = 0x4C;
     rec_.set_serial_config(c);
-    apply_serial_config();
 }
 
 void Program::apply_serial_config() {

@@ -12,17 +12,8 @@ void SetupRecord::reset() {
     bytes_.fill(0);
     set_format(kFormat);
 
-    // The key message area: a NUL, the eight empty messages and one empty history entry
-    // (tag, NUL each), then blanks.
-    uint8_t* area = key_message_area();
-    std::memset(area, ' ', kKeyMessageAreaSize);
-    area[0] = 0;
-    for (int tag = 1; tag <= 9; ++tag) {
-        area[1 + (tag - 1) * 2] = static_cast<uint8_t>(tag);
-        area[2 + (tag - 1) * 2] = 0;
-    }
+    reset_key_messages();
     set_word(kReserved, 0);
-    (*this)[Field::next_tag] = 0x0A;
 
     (*this)[Field::baud_option] = 1;
     (*this)[Field::baud_applied] = 1;
@@ -81,6 +72,33 @@ void SetupRecord::reset() {
     // SerialConfig: all 0 until start-up fills it.
     for (int i = 0; i < 32; ++i)
         filter_table()[i] = static_cast<uint8_t>(i);
+}
+
+// A NUL, then (tag, NUL) for each entry, then blanks.
+void SetupRecord::reset_key_messages() {
+    uint8_t* area = key_message_area();
+    std::memset(area, ' ', kKeyMessageAreaSize);
+    area[0] = 0;
+    for (int tag = 1; tag <= kMinKeyEntries; ++tag) {
+        area[1 + (tag - 1) * 2] = static_cast<uint8_t>(tag);
+        area[2 + (tag - 1) * 2] = 0;
+    }
+    (*this)[Field::next_tag] = 0x0A;
+}
+
+bool SetupRecord::key_messages_intact() const {
+    const uint8_t* area = key_message_area();
+    if (area[0] != 0) return false;
+    int last_nul = kKeyMessageAreaSize - 1;
+    while (area[last_nul] != 0)
+        --last_nul;
+    int entries = 0;
+    for (int nul = 0; nul < last_nul; ++entries) {
+        if (area[nul + 1] == 0) return false;  // a tag of 0
+        nul = static_cast<int>(
+            static_cast<const uint8_t*>(std::memchr(area + nul + 2, 0, last_nul - nul - 1)) - area);
+    }
+    return entries >= kMinKeyEntries;
 }
 
 SerialConfig SetupRecord::serial_config() const {

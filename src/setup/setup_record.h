@@ -118,9 +118,18 @@ class SetupRecord {
     static constexpr uint16_t kSerialConfig = 0x44D;
     static constexpr uint16_t kFilterTable = 0x45D;
 
+    static constexpr uint16_t kSerialConfigEnd = kSerialConfig + 16;
+    // Entries the key message area always holds: the eight messages and one history entry.
+    static constexpr int kMinKeyEntries = 9;
+
     // The built-in image.
     SetupRecord();
     void reset();
+    // The built-in key message area: the eight messages and one history entry, all empty.
+    void reset_key_messages();
+    // True when the key message area starts with NUL and holds at least the eight messages and
+    // one history entry, each a tag that is not 0, its text and a NUL, inside the area.
+    bool key_messages_intact() const;
 
     uint8_t& operator[](Field f) { return bytes_[static_cast<uint16_t>(f)]; }
     uint8_t operator[](Field f) const { return bytes_[static_cast<uint16_t>(f)]; }

@@ -1,0 +1,50 @@
+// The CTRL code filter table editor: shows the substitute of every control code and changes
+// one entry at a time, in memory only (Shift F1 saves it with the setup).
+#include "core/program.h"
+
+namespace kestrel {
+
+namespace {
+constexpr int kScreenRows = 23;
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr const char kHeading[] =
+    "\x1B"
+    "E\x1BY 1"
+    "The Current CTRL Code Filter Table\r\n"
+    "    Control   Its Hex    Subst.    Control   Its Hex    Subst.    \r\n"
+    "      Code     Code      Value       Code     Code      Value\r\n"
+    "\r\n";
+constexpr const char kAskCode[] =
+    "When Active this Filter Table Substitutes Characters for CTRL Characters\r\n"
+    "received from the external computer.\r\n"
+    "Enter CTRL Character to be Modified (Use SPACE BAR to EXIT): ";
+constexpr const char kAskSubstitute[] =
+    "\r\nEnter Character to be Substituted for above CTRL Character: ";
+}  // namespace
+
+Entry Program::filter_editor() {
+    open_popup(kScreenRows, false);
+    for (;;) {
+        print_text(kHeading);
+        for (uint8_t code = 0; code < 16; ++code) {
+            dos_print("       ");
+            show_filter_entry(code);
+            print_bar();
+            show_filter_entry(static_cast<uint8_t>(code + 16));
+            dos_print("\r\n");
+        }
+        print_text(kAskCode);
+        const uint8_t code = m_.dos().read_key_raw();
+        if (code >= kFirstPrintable) {
+            close_popup();
+            return Entry::LoopTop;
+        }
+        show_caret_char(code);
+        print_text(kAskSubstitute);
+        const uint8_t substitute = m_.dos().read_key_raw();
+        rec_.filter_table()[code] = substitute;
+        show_caret_char(substitute);
+    }
+}
+
+}  // namespace kestrel

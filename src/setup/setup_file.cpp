@@ -1,0 +1,163 @@
+// The setup file at start-up: its name from the command line, opening and loading it into the
+// setup record (taking over the key messages of older layouts), and what start-up does with
+// the result.
+#include <cstring>
+
+#include "core/program.h"
+#include "setup/setup_menu.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint16_t kFormatSize = 2;
+constexpr uint16_t kOldestFormat = 0x0100;  // below it, nothing but the format word is taken
+constexpr uint16_t kKeysOnlySize = 1022;    // offsets 002h..3FFh: key messages and next_tag
+constexpr int kEndOfProgramStatus = 1;
+
+constexpr const char kIncorrectFileName[] = "\r\nIncorrect file name\r\n";
+constexpr const char kLoadError[] = "\r\nERROR in loading USER DEFINED KEYS\r\n";
+constexpr const char kKeysTakenOver[] =
+    "\r\nThis version of KESTREL requires a new Communications Setup file to be created.\r\n"
+    "The key definitions from the current setup file have been loaded, but\r\n"
+    "you MUST do the following:\r\n\n"
+    "1) Use SHIFT-F11 (CTRL F1 on Z-200) to select desired communications setup.\r\n"
+    "2) SAVE the new setup with SHIFT-F1.\r\n\n"
+    "Press any key to continue.";
+constexpr const char kKeysLost[] =
+    "\r\nThis version of KESTREL requires a new Communications Setup file to be created.\r\n"
+    "Current file is in an old format, you must redefine your new key sequences.\r\n"
+    "with the new key sequence editor.\r\n\n"
+    "Press any key to continue.";
+
+// The routine a slot may keep from a file: one of the table, or the slot's built-in value (0
+// for a parked slot). Printer copy and the filter choice act after loading, so they accept only
+// their own two routines.
+bool may_keep(Slot slot, uint16_t code, uint16_t built_in) {
+    const auto is = [code](Routine r) { return code == static_cast<uint16_t>(r); };
+    if (slot == Slot::printer_copy) return is(Routine::no_op) || is(Routine::printer_copy_out);
+    if (slot == Slot::filter_choice) return is(Routine::no_op) || is(Routine::ctrl_filter);
+    return code == built_in || is_routine_code(code);
+}
+}  // namespace
+
+SetupOpen Program::open_setup_file() {
+    const std::string_view tail = m_.dos().command_tail();
+    if (!tail.empty()) setup_file_.name = std::string(tail.substr(1));
+    const DosResult<uint16_t> opened = m_.dos().files().open(setup_file_.name, OpenMode::Read);
+    if (opened.error == DosError::FileNotFound) return SetupOpen::NotFound;
+    if (!opened.ok()) {
+        print_text(kIncorrectFileName);
+        return SetupOpen::Unusable;
+    }
+    setup_file_.handle = opened.value;
+    return SetupOpen::Found;
+}
+
+// The file is read into a copy of the record, which replaces the record only when reading
+// succeeded; a file longer than the record gives the record's length.
+SetupLoad Program::load_setup() {
+    DosFileSystem& files = m_.dos().files();
+    const uint16_t handle = setup_file_.handle;
+    std::array<uint8_t, SetupRecord::kSize> image;
+    std::memcpy(image.data(), rec_.data(), image.size());
+    auto read = [&](uint16_t at, uint16_t n) {
+        DosResult<uint16_t> r = files.read(handle, image.data() + at, n);
+        if (!r.ok()) files.close(handle);
+        return r;
+    };
+
+    const DosResult<uint16_t> word = read(0, kFormatSize);
+    if (!word.ok()) return SetupLoad::ReadError;
+    const uint16_t format = static_cast<uint16_t>(image[0] | image[1] << 8);
+    SetupLoad result;
+    uint16_t loaded = word.value;
+    if (format == SetupRecord::kFormat) {
+        const DosResult<uint16_t> rest = read(kFormatSize, SetupRecord::kSize - kFormatSize);
+        if (!rest.ok()) return SetupLoad::ReadError;
+        loaded = static_cast<uint16_t>(loaded + rest.value);
+        result = SetupLoad::Current;
+    } else if (format < kOldestFormat) {
+        result = SetupLoad::Oldest;
+    } else {
+        const DosResult<uint16_t> keys = read(kFormatSize, kKeysOnlySize);
+        if (!keys.ok()) return SetupLoad::ReadError;
+        loaded = static_cast<uint16_t>(loaded + keys.value);
+        result = SetupLoad::KeysOnly;
+    }
+    files.close(handle);
+    std::memcpy(rec_.data(), image.data(), image.size());
+    rec_.set_format(SetupRecord::kFormat);
+    setup_file_.loaded = loaded;
+    check_loaded_record();
+    return result;
+}
+
+// What a damaged file could bring in is put right: routines outside their slots, choices
+// outside their items, a key message area without its entries.
+void Program::check_loaded_record() {
+    const SetupRecord built_in;
+    for (Slot s : kAllSlots)
+        if (!may_keep(s, rec_.hook_code(s), built_in.hook_code(s)))
+            rec_.set_hook_code(s, built_in.hook_code(s));
+    for (int i = 0; i < kSetupMenu.count; ++i) {
+        const SetupItem& item = *kSetupMenu.items[i];
+        if (rec_[item.choice] >= item.choice_count) rec_[item.choice] = built_in[item.choice];
+    }
+    if (!rec_.key_messages_intact()) rec_.reset_key_messages();
+    if (rec_[Field::next_tag] == 0) rec_[Field::next_tag] = 1;
+}
+
+void Program::load_setup_at_start() {
+    switch (open_setup_file()) {
+        case SetupOpen::NotFound:
+        case SetupOpen::Unusable:
+            default_serial_config();
+            return;
+        case SetupOpen::Found:
+            break;
+    }
+    switch (load_setup()) {
+        case SetupLoad::ReadError:
+            print_text(kLoadError);
+            leave_to_dos();
+            throw ProgramEnd{kEndOfProgramStatus};
+        case SetupLoad::KeysOnly:
+            print_text(kKeysTakenOver);
+            m_.dos().read_key_raw();
+            default_serial_config();
+            return;
+        case SetupLoad::Oldest:
+            print_text(kKeysLost);
+            m_.dos().read_key_raw();
+            default_serial_config();
+            return;
+        case SetupLoad::Current:
+            start_with_loaded_setup();
+            return;
+    }
+}
+
+// The line goes to the port the record names, with the record's configuration. A file that
+// ends before the configuration does gets the default one; the port address always follows
+// the port choice, so that a file from the other machine type still finds its port.
+void Program::start_with_loaded_setup() {
+    if (setup_file_.loaded < SetupRecord::kSerialConfigEnd) fill_default_serial_config();
+    const PortId port = rec_[Field::port_option] == 0 ? PortId::J1 : PortId::J2;
+    SerialConfig config = rec_.serial_config();
+    config.set_port_address(port_address(port));
+    rec_.set_serial_config(config);
+    rec_.set_break_port(static_cast<uint16_t>(port_address(port) + 3));
+    line_.line_port = port;
+    if (port == PortId::J1) machine_state_.restore_printer = true;
+    const SerialConfig& compared =
+        port == PortId::J1 ? machine_state_.found_printer : machine_state_.found_line;
+    line_.user_format = config.bytes[6];
+    // The line device itself must end up on this configuration too: on J1 it still holds
+    // J2's when the printer device's matches.
+    if (config != compared || config != m_.line_get_config()) {
+        apply_serial_config();
+        machine_state_.restore_line = true;
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,99 @@
+// The communications and options setup screen: every item on its own line with its choices
+// side by side, the present one highlighted; the arrow keys move between the items and change
+// their choices, each change taking effect at once; RETURN leaves.
+#include <string_view>
+
+#include "core/program.h"
+#include "setup/setup_menu.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCr = 0x0D;
+constexpr int kScreenRows = 23;
+constexpr const char kCursorUp[] =
+    "\x1B"
+    "A";
+constexpr const char kCursorDown[] =
+    "\x1B"
+    "B";
+
+void draw_item(Program& p, const SetupItem& item) {
+    const uint8_t choice = p.record()[item.choice];
+    p.print("\x1Bx5");
+    p.print(item.title);
+    for (int i = 0; i < item.choice_count; ++i) {
+        const std::string_view label(item.labels + i * item.label_width, item.label_width);
+        if (i == choice) {
+            p.print("\x1Bj\x1Bp");
+            p.dos_print(label);
+            p.print("\x1Bq");
+        } else {
+            p.dos_print(label);
+        }
+    }
+    p.print("\x1Bk\x1By5");
+}
+
+void change_choice(Program& p, const SetupItem& item, uint8_t choice) {
+    p.record()[item.choice] = choice;
+    p.dos_print("\r");
+    draw_item(p, item);
+    apply_setup_choice(p, item, item.values[choice]);
+}
+}  // namespace
+
+void Program::setup_screen(const SetupMenu& menu) {
+    open_popup(kScreenRows, false);
+    print(
+        "\x1B"
+        "E\x1BY 2\x1Bp"
+        "Communications Parameters and Options Setup\x1Bq");
+    dos_print(
+        "\r\n\nHighlight desired parameters with ARROW keys.\r\n\n"
+        "Press RETURN to set paramters.\r\n\n");
+    print("\x1Bj");
+    for (int i = 0; i < menu.count; ++i) {
+        draw_item(*this, *menu.items[i]);
+        dos_print("\r\n");
+    }
+    print("\x1BY& ");
+
+    int current = 0;
+    for (;;) {
+        const uint8_t key = m_.dos().read_key();
+        if (key == kCr) {
+            close_popup();
+            return;
+        }
+        if (key != kEsc) continue;
+        const SetupItem& item = *menu.items[current];
+        switch (m_.dos().read_key()) {
+            case 'A':
+                if (current > 0) {
+                    --current;
+                    print(kCursorUp);
+                    dos_print("\r");
+                }
+                break;
+            case 'B':
+                if (current < menu.count - 1) {
+                    ++current;
+                    print(kCursorDown);
+                    dos_print("\r");
+                }
+                break;
+            case 'C':
+                change_choice(*this, item, next_choice(item, rec_[item.choice]));
+                break;
+            case 'D':
+                change_choice(*this, item, previous_choice(item, rec_[item.choice]));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace kestrel
