@@ -86,6 +86,7 @@ SetupLoad Program::load_setup() {
     }
     files.close(handle);
     std::memcpy(rec_.data(), image.data(), image.size());
+    rec_.note_hooks_changed();
     rec_.set_format(SetupRecord::kFormat);
     setup_file_.loaded = loaded;
     check_loaded_record();
