@@ -540,3 +540,51 @@ TEST(Console, CharacterEditsMoveThePixelsOfTheRow) {
 
 }  // namespace
 }  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Bulk writing must leave exactly what writing byte by byte leaves: cells, cursor, modes,
+// video memory and the change count, whatever the text and the modes.
+TEST(Console, WriteInBulkEqualsPutByByte) {
+    const std::string pieces[] = {"hello world ", "\033v", "\033w", "\033F", "\033G", "\033p",
+                                  "\033q", "\033@", "\033O", "\r\n", "\t", "\b", "\033Y%(",
+                                  "\033Y7o", "\033K", "\033x1", "\033y1", "\xE1\xFF\x80",
+                                  std::string(100, 'x'), "~^_`abc", "\033L", "\033E", "\a"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::string script;
+        for (int i = 0; i < 60; ++i) script += pieces[next() % std::size(pieces)];
+        auto one = std::make_unique<Term>();
+        auto bulk = std::make_unique<Term>();
+        if (round % 2) {  // graphics on the plane, so pixels are cleared and moved too
+            for (auto* t : {one.get(), bulk.get()}) {
+                std::fill(t->video.plane(), t->video.plane() + 0x10000, 0xA5);
+                ++t->video.graphics_changes;
+            }
+        }
+        one->feed(script);
+        const auto* data = reinterpret_cast<const uint8_t*>(script.data());
+        for (size_t at = 0; at < script.size();) {
+            size_t n = std::min<size_t>(1 + next() % 150, script.size() - at);
+            bulk->con.write(data + at, n);
+            at += n;
+        }
+        SCOPED_TRACE(round);
+        const Screen& a = one->con.screen();
+        const Screen& b = bulk->con.screen();
+        for (int r = 0; r < Screen::kRows; ++r)
+            for (int c = 0; c < Screen::kCols; ++c) ASSERT_EQ(a.cells[r][c], b.cells[r][c]) << r << "," << c;
+        EXPECT_EQ(a.cursor_row, b.cursor_row);
+        EXPECT_EQ(a.cursor_col, b.cursor_col);
+        EXPECT_EQ(a.changes, b.changes);
+        EXPECT_TRUE(std::equal(one->video.plane(), one->video.plane() + 0x10000, bulk->video.plane()));
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

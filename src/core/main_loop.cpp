@@ -107,6 +107,32 @@ void Program::plan_receive_stage() {
         plain_receive_ = plain_receive_ && rec_.hook(s) == Routine::no_op;
 }
 
+// Plain text from a pty or socket, in the idle state: the passes over a run of characters
+// up to the next CR, LF or ESC would each poll the line (nothing to do: fewer than 256 wait
+// and no XOFF is out), keep the character, show it and find no key and nothing to send, so
+// the run is kept and shown in one go. Returns how many characters it took (0: none, the
+// pass goes on one character at a time).
+size_t Program::receive_text_run() {
+    if (rec_.hook(Slot::key_source) != Routine::idle_key ||
+        rec_.hook(Slot::send_gate) != Routine::idle_gate || m_.console().key_ready() ||
+        line_.xoff_sent || line_.watch_host_xoff)
+        return 0;
+    SerialPort* port = m_.line_device_port();
+    if (!port || !port->staged() || port->config().translations() != 0 ||
+        port != &m_.port(line_.line_port))
+        return 0;
+    const size_t n = port->contiguous_waiting();
+    const uint8_t* p = port->waiting_data();
+    size_t k = 0;
+    while (k < n && p[k] != 0x0D && p[k] != 0x0A && p[k] != 0x1B) ++k;
+    if (k < 2) return 0;
+    if (plain_records_) recording_store_run(p, k);
+    m_.console().write(p, k);
+    ch_ = p[k - 1];
+    m_.line_consume(k);
+    return k;
+}
+
 // Passes of the loop until something leaves it for another entry point.
 Entry Program::run_passes(Entry at) {
     for (;;) {
@@ -121,10 +147,12 @@ Entry Program::run_passes(Entry at) {
             if (!(poll_line() & kStatusInputWaiting)) {
             } else if (plain_receive_) {
                 moved_ = true;
-                const uint8_t ch = read_line_char();
-                if (plain_records_) recording_store(ch);
-                console_display(ch);
-                ch_ = ch;
+                if (receive_text_run() == 0) {
+                    const uint8_t ch = read_line_char();
+                    if (plain_records_) recording_store(ch);
+                    console_display(ch);
+                    ch_ = ch;
+                }
             } else {
                 moved_ = true;
                 Flow f{read_line_char()};

@@ -247,6 +247,7 @@ class Program {
 
     // --- Recording of received text ---
     uint8_t recording_store(uint8_t ch);
+    void recording_store_run(const uint8_t* p, size_t n);
     void recording_reset();
 
   private:
@@ -256,6 +257,7 @@ class Program {
     Entry enter(Entry e);
     Entry run_passes(Entry at);
     void plan_receive_stage();
+    size_t receive_text_run();
     void restart_hooks();
     void restore_devices();
     static void ctrl_break(void* self);

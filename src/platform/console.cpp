@@ -43,6 +43,77 @@ void Console::put_printable(uint8_t ch) {
     }
 }
 
+namespace {
+bool printable(uint8_t ch) {
+    return static_cast<uint8_t>(ch - 0x20) < 0x5F || ch >= 0x80;
+}
+}  // namespace
+
+void Console::write(const uint8_t* data, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        if (state_ == State::Normal && !insert_chars_ && printable(data[i])) {
+            size_t j = i + 1;
+            while (j < n && printable(data[j]))
+                ++j;
+            put_printables(data + i, j - i);
+            i = j;
+        } else {
+            put(data[i++]);
+        }
+    }
+}
+
+// Printable characters in Normal state without insert mode, as put_printable writes them one
+// by one.
+void Console::put_printables(const uint8_t* p, size_t n) {
+    screen_.changes += n;
+    while (n > 0) {
+        const int row = screen_.cursor_row, col = screen_.cursor_col;
+        const size_t room = static_cast<size_t>(Screen::kCols - col);
+        if (n >= room && !screen_.wrap) {
+            // Past the right edge every character overwrites column 79: the last one stays.
+            write_cells(row, col, p, room - 1);
+            write_cells(row, kLastCol, p + n - 1, 1);
+            screen_.cursor_col = kLastCol;
+            return;
+        }
+        const size_t m = n < room ? n : room;
+        write_cells(row, col, p, m);
+        p += m;
+        n -= m;
+        if (m == room) {
+            screen_.cursor_col = 0;
+            down_or_scroll();
+        } else {
+            screen_.cursor_col = static_cast<uint8_t>(col + m);
+        }
+    }
+}
+
+void Console::write_cells(int row, int col, const uint8_t* p, size_t n) {
+    if (n == 0) return;
+    Cell* cells = &screen_.cells[row][col];
+    uint8_t* shadow = video_.text_shadow(row) + col;
+    const uint8_t attributes = attributes_;
+    if (graphics_from_ == kNoGraphics) {
+        for (size_t i = 0; i < n; ++i) {
+            cells[i] = Cell{p[i], attributes};
+            shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const bool graphics = p[i] >= graphics_from_ && p[i] < 0x7F;
+            cells[i] = Cell{p[i], static_cast<uint8_t>(attributes | (graphics ? kCellGraphics : 0))};
+            shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
+        }
+    }
+    if (plane_has_pixels()) {
+        video_.clear_cells(row, col, col + static_cast<int>(n));
+        note_pixels_changed();
+    }
+}
+
 void Console::put_other(uint8_t ch) {
     switch (state_) {
         case State::Normal:

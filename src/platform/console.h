@@ -28,10 +28,8 @@ class Console {
             put_other(ch & 0x7F);
         }
     }
-    void write(const uint8_t* data, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            put(data[i]);
-    }
+    // The same as put() for each byte, with runs of printable characters written in bulk.
+    void write(const uint8_t* data, size_t n);
 
     const Screen& screen() const { return screen_; }
     uint8_t cursor_row() const { return screen_.cursor_row; }
@@ -82,6 +80,8 @@ class Console {
 
     // console.cpp: characters, control codes and the sequence state machine.
     void put_printable(uint8_t ch);
+    void put_printables(const uint8_t* p, size_t n);
+    void write_cells(int row, int col, const uint8_t* p, size_t n);
     void put_other(uint8_t ch);
     void control(uint8_t ch);
     void down_or_scroll();

@@ -123,6 +123,12 @@ void Machine::sleep_us(uint64_t us) {
 
 void Machine::idle(bool armed) {
     check_exit_request();
+    // Something may have arrived while the pass waited elsewhere (a poll in a loop): then
+    // there is work, and no reason to wait.
+    if (console_.key_ready() || (line_port_ && (line_port_->rx_count() > 0 || line_port_->staged_bytes() > 0))) {
+        spin_ = 0;
+        return;
+    }
     if (armed)
         wait(WaitKind::IdleArmed, kArmedIdleUs);
     else

@@ -75,6 +75,14 @@ class Machine {
         return s;
     }
     SerialConfig line_get_config() const { return line_config_; }
+    // The port the line device talks to; none when its address names no port.
+    SerialPort* line_device_port() { return line_port_; }
+    // Takes `n` bytes from the head of the line's receive area at once (see
+    // SerialPort::waiting_data), as line_get would one by one.
+    void line_consume(size_t n) {
+        spin_ = 0;
+        line_port_->consume(n);
+    }
     void line_set_config(const SerialConfig& config);
 
     // The printer device.

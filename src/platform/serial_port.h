@@ -55,6 +55,19 @@ class SerialPort final : public EventSource {
     const SerialConfig& config() const { return config_; }
     void set_config(const SerialConfig& config);
 
+    // The bytes waiting at the head of the receive area that lie in one piece, as they are
+    // (without the input translations), and taking them. For readers that take a run at once.
+    size_t contiguous_waiting() const {
+        const size_t to_end = capacity() - head_;
+        return count_ < to_end ? count_ : to_end;
+    }
+    const uint8_t* waiting_data() const { return &area_[head_]; }
+    void consume(size_t n) {
+        head_ = static_cast<uint16_t>((head_ + n) & mask_);
+        count_ = static_cast<uint16_t>(count_ - n);
+    }
+    bool staged() const { return !interrupt_like_; }
+
     // The receive area as its descriptor describes it.
     ReceiveBufferDescriptor descriptor() const;
     void set_descriptor(const ReceiveBufferDescriptor& d);
@@ -70,7 +83,7 @@ class SerialPort final : public EventSource {
 
     // Called by the interrupt-like side: bytes the host sends while the program runs.
     bool hung_up_reported() const { return hangup_reported_; }
-    size_t staged() const { return staging_end_ - staging_pos_; }
+    size_t staged_bytes() const { return staging_end_ - staging_pos_; }
     size_t output_queued() const { return out_count_; }
     bool transmitter_ready() const { return out_count_ < kOutputSize || hangup_reported_; }
 
