@@ -80,8 +80,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     Options& o = result.options;
 
     CLI::App app("kestrel " KESTREL_VERSION
-                 ": the Z-100 terminal program, its serial ports wired to devices,\n"
-                 "programs or hosts of this machine.",
+                 ": a VT52/Z19 and Tektronix 4010 terminal with file transfer,\n"
+                 "its serial ports wired to devices, programs or hosts of this machine.",
                  "kestrel");
     app.footer(
         "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys\n"
