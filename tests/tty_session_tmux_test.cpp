@@ -99,20 +99,17 @@ TEST_F(KestrelInTmux, StartScreenIsTheHelpTextWithTheShellBelowAndTheDimStatusRo
 
 TEST_F(KestrelInTmux, HelpPopUpCoversTheScreenUntilAKeyPutsItBack) {
     const Rows before = rows();
-    tmux->send_keys({"M-?"});
-    ASSERT_TRUE(shows([](const Rows& r) { return r[22].find("Press any key") != r[22].npos; }))
-        << listing(rows());
-
     const std::string rule(kCols, '-');
     Rows popup = {rule};
     popup.insert(popup.end(), help.begin() + 4, help.end());  // the key list
     popup.insert(popup.end(), {"", "",
                                rule.substr(0, 21) + "Press any key to continue" +
                                    rule.substr(0, kCols - 21 - 25)});
-    const Rows shown = rows();
-    for (int row = 0; row <= 22; ++row)
-        EXPECT_EQ(shown[row], popup[row]) << "row " << row;
-    EXPECT_EQ(shown[23], kPrompt) << "a row outside the pop-up changed";
+    popup.push_back(kPrompt);  // below the pop-up
+
+    tmux->send_keys({"M-?"});
+    ASSERT_TRUE(shows([&popup](const Rows& r) { return starts_with(r, popup); }))
+        << listing(rows());
 
     // The key that closes the pop-up is then handled as typed; HOME turns off the status line,
     // which is blank.
@@ -124,16 +121,15 @@ TEST_F(KestrelInTmux, ShiftF11OpensTheSetupScreenAndReturnLeavesIt) {
     const Rows before = rows();
     tmux->send_keys({"S-F11"});
     ASSERT_TRUE(shows([](const Rows& r) {
-        return r[0].find("Communications Parameters and Options Setup") != r[0].npos;
+        return r[0].find("Communications Parameters and Options Setup") != r[0].npos &&
+               r[6].rfind("Baud Rate:", 0) == 0 && r[22].rfind("Serial Port to be Used:", 0) == 0;
     })) << listing(rows());
-
-    const Rows shown = rows();
-    EXPECT_EQ(shown[6].rfind("Baud Rate:", 0), 0u) << listing(shown);
-    EXPECT_EQ(shown[22].rfind("Serial Port to be Used:", 0), 0u) << listing(shown);
-    const Rows styled = pane_rows(*tmux, true);
-    EXPECT_NE(styled[0].find("\033[7mCommunications Parameters"), std::string::npos)
-        << "the title is not in reverse video: " << styled[0];
-    EXPECT_NE(styled[6].find("\033[7m"), std::string::npos) << "no baud rate is highlighted";
+    // The title in reverse video, and the chosen baud rate highlighted.
+    EXPECT_TRUE(tmux->wait_until([this] {
+        const Rows styled = pane_rows(*tmux, true);
+        return styled[0].find("\033[7mCommunications Parameters") != std::string::npos &&
+               styled[6].find("\033[7m") != std::string::npos;
+    })) << listing(pane_rows(*tmux, true));
 
     tmux->send_keys({"Enter"});
     ASSERT_TRUE(shows([&before](const Rows& r) {
@@ -144,12 +140,12 @@ TEST_F(KestrelInTmux, ShiftF11OpensTheSetupScreenAndReturnLeavesIt) {
 
 TEST_F(KestrelInTmux, TextFromTheShellOnThePtyScrollsUpFromTheBottomRows) {
     tmux->send_keys({"echo from-the-shell-$((6*7))", "Enter"});
-    ASSERT_TRUE(shows([](const Rows& r) { return r[22] == "from-the-shell-42"; }))
-        << listing(rows());
+    ASSERT_TRUE(shows([](const Rows& r) {
+        return r[21] == "$ echo from-the-shell-$((6*7))" && r[22] == "from-the-shell-42" &&
+               r[23] == kPrompt;
+    })) << listing(rows());
 
     const Rows shown = rows();
-    EXPECT_EQ(shown[21], "$ echo from-the-shell-$((6*7))");
-    EXPECT_EQ(shown[23], kPrompt);
     EXPECT_EQ(shown[0], help[2]) << "the screen did not scroll by two rows";
     EXPECT_EQ(shown[kStatusRow], "kestrel  J1 none  J2 exec:/bin/sh");
 }
