@@ -86,10 +86,8 @@ class KestrelInTmux : public ::testing::Test {
 };
 
 TEST_F(KestrelInTmux, StartScreenIsTheHelpTextWithTheShellBelowAndTheDimStatusRow) {
+    // Rows 0 to 22 and the prompt below them are what SetUp waited for.
     const Rows shown = rows();
-    for (int row = 0; row <= 22; ++row)
-        EXPECT_EQ(shown[row], help[row]) << "row " << row;
-    EXPECT_EQ(shown[23], kPrompt);
     EXPECT_EQ(shown[24], "");
     EXPECT_EQ(shown[kStatusRow], "kestrel  J1 none  J2 exec:/bin/sh");
     EXPECT_EQ(pane_rows(*tmux, true)[kStatusRow].rfind("\033[2mkestrel", 0), 0u)
