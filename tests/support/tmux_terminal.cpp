@@ -48,10 +48,13 @@ TmuxTerminal::TmuxTerminal(int cols, int rows, const std::string& command) {
     server_ = "kestrel-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
         quote(command));
+    socket_ = display("#{socket_path}");
 }
 
 TmuxTerminal::~TmuxTerminal() {
     run("kill-server");
+    // tmux leaves its socket behind.
+    if (!socket_.empty()) unlink(socket_.c_str());
 }
 
 std::string TmuxTerminal::run(const std::string& arguments) const {

@@ -1,6 +1,6 @@
 #pragma once
 // A real terminal for the front end's tests: a private tmux server with one detached pane of a
-// fixed size, running one command. The server ends with the object.
+// fixed size, running one command. The server and its socket end with the object.
 
 #include <functional>
 #include <string>
@@ -32,6 +32,7 @@ class TmuxTerminal {
     std::string run(const std::string& arguments) const;
 
     std::string server_;
+    std::string socket_;
 };
 
 }  // namespace kestrel::testing
