@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backends/backend_error.h"
+#include "platform/backends/child_inputrc.h"
 #include "platform/backends/child_process.h"
 #include "platform/backends/login_shell.h"
 
@@ -48,8 +49,11 @@ bool PtyLine::start(std::string& error) {
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    ChildEnvironment env(
-        {{"TERM", term_}, {"LINES", std::to_string(kRows)}, {"COLUMNS", std::to_string(kColumns)}});
+    std::vector<std::pair<std::string, std::string>> vars = {
+        {"TERM", term_}, {"LINES", std::to_string(kRows)}, {"COLUMNS", std::to_string(kColumns)}};
+    if (const std::string& inputrc = child_inputrc(); !inputrc.empty())
+        vars.emplace_back("INPUTRC", inputrc);
+    ChildEnvironment env(vars);
 
     winsize size{};
     size.ws_col = kColumns;

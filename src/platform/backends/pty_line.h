@@ -19,7 +19,8 @@ class PtyLine final : public LineBackend {
 
     // Runs `/bin/sh -c COMMAND`, or, when the command is the user's login shell itself, that
     // shell as a login shell, as a terminal's first shell is. The child gets TERM=`term`, LINES
-    // and COLUMNS, and kestrel's working directory. Throws BackendError when no pty can be had.
+    // and COLUMNS, an INPUTRC with bracketed paste off (see child_inputrc.h), and kestrel's
+    // working directory. Throws BackendError when no pty can be had.
     PtyLine(std::string command, std::string term);
     ~PtyLine() override;
     PtyLine(const PtyLine&) = delete;
