@@ -35,16 +35,17 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
-// An interactive bash on the pty with a prompt to wait for; it runs `command` and exits.
-std::string bash_session(const std::string& shell, const std::string& command) {
-    PtyLine line("exec env PS1='ready> ' " + shell + " bash --norc --noprofile -i", "z100bw");
+// An interactive bash on the pty, with a prompt to wait for and the variables `assignments`;
+// it runs `command` and exits. Returns all it wrote.
+std::string run_bash(const std::string& assignments, const std::string& command) {
+    PtyLine line("exec env PS1='ready> ' " + assignments + " bash --norc --noprofile -i", "z100bw");
     std::string out = read_until(line, "ready> ");
     EXPECT_TRUE(write_all(line, command + "; exit\r"));
     return out + read_to_hangup(line);
 }
 
 TEST(ChildInputrc, BashOnThePtySendsNoBracketedPasteSwitch) {
-    std::string out = bash_session("", "bind -v | grep bracketed");
+    std::string out = run_bash("", "bind -v | grep bracketed");
     EXPECT_NE(out.find("ready> "), std::string::npos) << out;
     EXPECT_EQ(out.find("\033[?2004"), std::string::npos) << out;
     EXPECT_NE(out.find("set enable-bracketed-paste off\r\n"), std::string::npos) << out;
@@ -63,7 +64,7 @@ TEST(ChildInputrc, TheUsersOwnSettingsStillApply) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
 
         std::string out =
-            bash_session("INPUTRC=" + path, "bind -v | grep -e editing-mode -e bracketed");
+            run_bash("INPUTRC=" + path, "bind -v | grep -e editing-mode -e bracketed");
         EXPECT_NE(out.find("set editing-mode vi\r\n"), std::string::npos) << out;
         EXPECT_NE(out.find("set enable-bracketed-paste off\r\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("\033[?2004"), std::string::npos) << out;

@@ -1,0 +1,123 @@
+// kestrel run headless on real programs: what they draw on the pty, checked on the rows of the
+// screen dump, and how their end ends kestrel.
+#include "support/headless_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrel::testing {
+namespace {
+
+// What the program prints when the line hangs up, a row below the cursor the program left on
+// row 19.
+void expect_hangup_messages(const HeadlessRun& run) {
+    EXPECT_EQ(run.rows[20], "I/O ERROR OCCURED");
+    EXPECT_EQ(run.rows[22], "Keyboard now in control.");
+}
+
+std::vector<std::string> first_rows(const HeadlessRun& run, size_t n) {
+    return {run.rows.begin(), run.rows.begin() + static_cast<long>(n)};
+}
+
+TEST(HeadlessRun, TputDrawsWithTheDefaultTerminalType) {
+    TempDir dir;
+    HeadlessRun run = run_headless(dir, {"--j2", "exec:sh " + test_program("tput_draw.sh")});
+    ASSERT_EQ(run.status, 0) << "the script checks TERM";
+    const std::string line = ": abcdefghijklmnopqrstuvwxyz";
+    const std::vector<std::string> expected = {
+        "line 0" + line,
+        "line 1",    // el from column 6
+        "inserted",  // il1 on row 2 moved the rows below down
+        "line 2" + line,
+        "line 3" + line,
+        "line 4" + line,
+        "line 6" + line,  // dl1 on row 6 took line 5 away
+        "line 7" + line,
+        "line 8" + line,
+        "lin",  // ed from row 9, column 3, before the insert
+        "",
+        "",
+        "  REV then plain",
+        "",
+        "  \u250C\u2500\u2500\u2510",
+        "  \u2502ab\u2502",
+        "  \u2514\u2500\u2500\u2518",
+        "",
+        "",
+        "",
+    };
+    EXPECT_EQ(first_rows(run, expected.size()), expected);
+    expect_hangup_messages(run);
+}
+
+TEST(HeadlessRun, CursesBoxAndInsertedAndDeletedLines) {
+    TempDir dir;
+    HeadlessRun run = run_headless(dir, {"--j2", "exec:python3 " + test_program("curses_box.py")});
+    ASSERT_EQ(run.status, 0);
+    const std::string fox = "the quick brown fox jumps over the lazy dog the quick brown fox jum";
+    const std::string bar = "\u2502", across = "\u2500";
+    auto inside = [&](const std::string& word) {
+        return "          " + bar + " " + word + std::string(21 - word.size(), ' ') + bar;
+    };
+    std::string top = "          \u250C" + across + " list ";
+    std::string bottom = "          \u2514";
+    for (int i = 0; i < 22; ++i) {
+        if (i < 15) top += across;
+        bottom += across;
+    }
+    const std::vector<std::string> expected = {
+        "",
+        "",
+        top + "\u2510",
+        inside("alpha"),
+        inside("beta"),
+        inside("gamma"),
+        inside("delta"),
+        inside("epsilon"),
+        inside("zeta"),
+        bottom + "\u2518",
+        "",
+        "",
+        "0  " + fox,
+        "inserted",
+        "1  " + fox,
+        "2  " + fox,
+        "4  " + fox,  // line 3 deleted
+        "5  " + fox,
+        "",
+        "",
+    };
+    EXPECT_EQ(first_rows(run, expected.size()), expected);
+    expect_hangup_messages(run);
+}
+
+TEST(HeadlessRun, TheProgramsExitStatusEndsKestrelAfterAllItWrote) {
+    TempDir dir;
+    HeadlessRun run =
+        run_headless(dir, {"--hangup", "exit", "--j2",
+                           "exec:printf '\\033E'; for i in 1 2 3 4 5; do echo \"line $i\"; done; "
+                           "printf 'no newline'; exit 3"});
+    EXPECT_EQ(run.status, 3);
+    const std::vector<std::string> expected = {"line 1", "line 2",     "line 3",           "line 4",
+                                               "line 5", "no newline", "I/O ERROR OCCURED"};
+    EXPECT_EQ(first_rows(run, expected.size()), expected);
+}
+
+TEST(HeadlessRun, KeysFromStandardInputReachTheProgram) {
+    TempDir dir;
+    HeadlessRun run = run_headless(
+        dir, {"--j2", "exec:read line; printf '\\033Egot %s' \"$line\"; tput cup 19 0"}, "hello\r");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.rows[0], "got hello");
+}
+
+TEST(HeadlessRun, ExitEndsKestrelWhileTheProgramRuns) {
+    TempDir dir;
+    HeadlessRun run = run_headless(dir, {"--j2", "exec:sleep 60"}, "\033EY");
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
+}  // namespace kestrel::testing

@@ -1,0 +1,114 @@
+// The whole program with a real program on a pty: what the screen's cells hold beyond their
+// text, and a flood that meets the hold screen.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "support/headless_run.h"
+#include "support/pty_machine.h"
+
+namespace kestrel::testing {
+namespace {
+
+TEST(PtyProgram, ReverseVideoAndGraphicsFromTputMarkExactlyTheirCells) {
+    PtyMachine m("sh " + test_program("tput_draw.sh"));
+    ASSERT_EQ(m.run(), 0);
+    const Screen& screen = m.machine.console().screen();
+    auto flagged = [&](int row, uint8_t flag) {
+        std::string marks;
+        for (int c = 0; c < 18; ++c)
+            marks += screen.cells[row][c].flags & flag ? '#' : '.';
+        return marks;
+    };
+    EXPECT_EQ(flagged(12, kCellReverse), "..###.............");  // "  REV then plain"
+    EXPECT_EQ(flagged(12, kCellGraphics), "..................");
+    EXPECT_EQ(flagged(14, kCellGraphics), "..####............");
+    EXPECT_EQ(flagged(15, kCellGraphics), "..#..#............");  // "ab" between the sides
+    EXPECT_EQ(flagged(15, kCellReverse), "..................");
+}
+
+// A pattern of numbered lines of many lengths, so that a byte lost, doubled or moved shows.
+std::string numbered_lines(size_t size) {
+    std::string text;
+    text.reserve(size + 256);
+    for (unsigned i = 0; text.size() < size; ++i) {
+        text += std::to_string(i) + ':';
+        text.append(i * 37 % 181, static_cast<char>('a' + i % 26));
+        text += '\n';
+    }
+    text.resize(size);
+    return text;
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+// The program on the pty ignores XOFF and writes 10 MB (see below). At each hold the program
+// sends XOFF and waits for a key; at the first one the test waits until the port has filled
+// much of its staging buffer and takes no more while more waits in the kernel (the writer is
+// held back), then types the continue key (^Q). With printer copy on, every byte the program
+// receives is printed in order before it is shown.
+TEST(PtyProgram, AFloodThatIgnoresXoffLosesNothingAtTheHoldScreen) {
+#ifdef __OPTIMIZE__
+    constexpr size_t kSize = 10 * 1024 * 1024;
+#else
+    // Unoptimised (the sanitizer build), the per-character receive path moves well under a
+    // megabyte a second; one megabyte is still many times what the pty and the port hold.
+    constexpr size_t kSize = 1024 * 1024;
+#endif
+    const std::string text = numbered_lines(kSize);
+    TempDir data;
+    data.write("flood.txt", text);
+    PtyMachine m("stty raw -echo -ixon && head -c 1 >/dev/null && exec cat " +
+                 data.file("flood.txt"));
+    m.program.record()[Field::hold_vt52] = 1;
+    m.type("\0331J");  // ESC 1 J: printer copy on
+
+    SerialPort& port = m.machine.port(PortId::J2);
+    bool started = false;
+    size_t holds = 0;
+    size_t printed_at_first_hold = 0;
+    size_t staged_before = 0;
+    size_t scanned = 0, xoffs = 0;
+    m.env.after_wait = [&] {
+        if (!started) {
+            termios t{};
+            // The go key only once the program's terminal is raw: sooner, it would be echoed.
+            if (tcgetattr(m.pty.fd(), &t) == 0 && !(t.c_lflag & ECHO)) {
+                m.type("g");
+                started = true;
+            }
+            return;
+        }
+        for (; scanned < m.j2.sent.size(); ++scanned)
+            xoffs += m.j2.sent[scanned] == '\x13';
+        if (xoffs == holds) return;
+        if (holds == 0) {
+            if (printed_at_first_hold == 0) printed_at_first_hold = m.printer.printed.size();
+            const size_t staged = std::exchange(staged_before, port.staged_bytes());
+            if (!(staged == staged_before && staged >= SerialPort::kStagingSize / 2 &&
+                  readable(m.pty.fd())))
+                return;
+            EXPECT_EQ(m.printer.printed.size(), printed_at_first_hold) << "held while waiting";
+        }
+        m.type("\x11");
+        ++holds;
+    };
+
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_GT(printed_at_first_hold, 0u);
+    EXPECT_GT(holds, kSize / (24 * 200));
+    const std::string& printed = m.printer.printed;
+    EXPECT_EQ(printed.size(), text.size());
+    auto diverge = std::mismatch(printed.begin(), printed.end(), text.begin(), text.end());
+    EXPECT_TRUE(diverge.first == printed.end() && diverge.second == text.end())
+        << "first difference at byte " << diverge.first - printed.begin();
+}
+
+}  // namespace
+}  // namespace kestrel::testing

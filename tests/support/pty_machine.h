@@ -1,0 +1,88 @@
+#pragma once
+// The whole program on a real machine, as a run of kestrel has it: the wall clock, the poll
+// environment, a program on a pty on J2 (ended by its hangup, with its exit status), J1 wired
+// to nothing, a printer in memory and a temporary directory as the default drive. A test can
+// act after every wait of the program, as a user at the keyboard would.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/program.h"
+#include "platform/backends/pty_line.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "platform/memory_backends.h"
+#include "platform/poll_environment.h"
+#include "support/temp_dir.h"
+
+namespace kestrel::testing {
+
+// The program's line: a real backend whose every byte from the program is also kept.
+class TappedLine final : public LineBackend {
+  public:
+    explicit TappedLine(LineBackend& line) : line_(line) {}
+    int fd() const override { return line_.fd(); }
+    size_t read(uint8_t* buf, size_t n) override { return line_.read(buf, n); }
+    size_t write(const uint8_t* buf, size_t n) override {
+        size_t w = line_.write(buf, n);
+        sent.append(reinterpret_cast<const char*>(buf), w);
+        return w;
+    }
+    bool hung_up() const override { return line_.hung_up(); }
+    bool take_error() override { return line_.take_error(); }
+    bool reconnect() override { return line_.reconnect(); }
+    int exit_status() const override { return line_.exit_status(); }
+    void apply_config(const SerialConfig& c) override { line_.apply_config(c); }
+    void set_break(bool on) override { line_.set_break(on); }
+    void tick(uint64_t now_us) override { line_.tick(now_us); }
+    uint64_t deadline_us() const override { return line_.deadline_us(); }
+
+    std::string sent;
+
+  private:
+    LineBackend& line_;
+};
+
+// The poll environment, with a test's step after every wait. Waits are cut to 100 ms, and the
+// first wait past the time limit ends the program, so that a run that goes wrong cannot wait
+// for ever.
+class SteppedEnvironment final : public Environment {
+  public:
+    SteppedEnvironment(Environment& inner, Clock& clock, uint64_t limit_us);
+    void wait(WaitKind kind, uint64_t max_us) override;
+    std::function<void()> after_wait;
+
+  private:
+    Environment& inner_;
+    Clock& clock_;
+    uint64_t end_us_;
+    bool timed_out_ = false;
+};
+
+class PtyMachine {
+  public:
+    static constexpr int kTimedOut = -1;
+
+    // Starts `command` on the pty with TERM=z100bw.
+    explicit PtyMachine(const std::string& command, int time_limit_ms = 20000);
+
+    // Runs the program to its end; its exit status, kTimedOut when the time limit ended it.
+    int run() { return program.run(); }
+    void type(std::string_view keys);
+
+    WallClock clock;
+    PollEnvironment poll{clock};
+    TempDir dir;
+    DosFileSystem files{dir.path()};
+    PtyLine pty;
+    TappedLine j2{pty};
+    NullLine j1;
+    MemoryPrinter printer;
+    SteppedEnvironment env;
+    Machine machine;
+    Program program{machine};
+};
+
+}  // namespace kestrel::testing
