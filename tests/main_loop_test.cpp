@@ -181,3 +181,27 @@ TEST_F(MainLoop, ShowCaretCharAndHexByte) {
 
 }  // namespace
 }  // namespace kestrel::testing
+
+namespace kestrel::testing {
+namespace {
+
+// A request to end (a signal, a hangup) ends the program from whatever wait it is in, as
+// EXIT does, with the requested status.
+TEST_F(MainLoop, ExitRequestEndsTheProgramFromAHoldScreen) {
+    const ReceiveBufferDescriptor j2_before = tm.machine().receive_descriptor(PortId::J2);
+    tm.env.then([this] {
+        program.record()[Field::hold_vt52] = 1;
+        tm.host("\n");  // the cursor stands on row 23: this line feed holds the screen
+    });
+    tm.env.then([this] {
+        EXPECT_EQ(tm.sent(), "\x13");
+        tm.machine().request_exit(143);
+    });
+    EXPECT_TRUE(run());
+    EXPECT_EQ(status, 143);
+    EXPECT_EQ(tm.machine().receive_descriptor(PortId::J2), j2_before);
+    EXPECT_FALSE(tm.machine().console().screen().wrap);
+}
+
+}  // namespace
+}  // namespace kestrel::testing

@@ -179,7 +179,10 @@ TEST(KestrelInTmuxEnding, TerminalIsGivenBackAsItWasAfterExitSigtermAndACrash) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         TempDir dir;
-        dir.write("kestrel.sh", "echo $$ > pid\nexec " + kestrel_command(ending.environment));
+        // Temporary files of the run (a crash leaves them behind) stay in the test's directory.
+        dir.write("kestrel.sh",
+                  "echo $$ > pid\nexec " +
+                      kestrel_command("TMPDIR='" + dir.path() + "' " + ending.environment));
         dir.write("run.sh",
                   "ulimit -c 0\n"
                   "stty -a > before\n"

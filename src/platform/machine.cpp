@@ -111,6 +111,9 @@ void Machine::interrupts_on() {
 
 void Machine::wait(WaitKind kind, uint64_t max_us) {
     spin_ = 0;
+    // A request to end is taken at any wait of the program but a delay or a busy service:
+    // a dialogue or a hold screen waiting for a key ends as the main loop would.
+    if (kind != WaitKind::Sleep && kind != WaitKind::Service) check_exit_request();
     environment_.wait(kind, max_us);
     last_service_us_ = clock_.now_us();
 }
@@ -125,7 +128,8 @@ void Machine::idle(bool armed) {
     check_exit_request();
     // Something may have arrived while the pass waited elsewhere (a poll in a loop): then
     // there is work, and no reason to wait.
-    if (console_.key_ready() || (line_port_ && (line_port_->rx_count() > 0 || line_port_->staged_bytes() > 0))) {
+    if (console_.key_ready() ||
+        (line_port_ && (line_port_->rx_count() > 0 || line_port_->staged_bytes() > 0))) {
         spin_ = 0;
         return;
     }
