@@ -6,10 +6,12 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/backends/backend_error.h"
 #include "platform/backends/serial_termios.h"
+#include "platform/serial_port.h"
 #include "support/line_io.h"
 #include "support/temp_dir.h"
 
@@ -198,6 +200,50 @@ TEST(TermiosLine, AVanishedDeviceIsReportedOnceAndReopenedWithItsConfiguration) 
     ASSERT_EQ(::write(second.master, "ok", 2), 2);
     EXPECT_EQ(read_bytes(line, 2), "ok");
     EXPECT_FALSE(line.take_error());
+}
+
+// The port strips parity and maps to upper case in both directions as byte 1 of the
+// configuration asks, on a real device.
+TEST(TermiosLine, PortAppliesStripAndUpperCaseOnTheDevice) {
+    struct Case {
+        uint8_t translations;
+        const char* from_host;
+        const char* received;
+        const char* typed;
+        const char* sent;
+    } cases[] = {
+        {0x00, "ab\xE3", "ab\xE3", "x\xF9", "x\xF9"},
+        {SerialConfig::kStripInput | SerialConfig::kUpperInput, "ab\xE3", "ABC", "x\xF9", "x\xF9"},
+        {SerialConfig::kStripOutput | SerialConfig::kUpperOutput, "ab\xE3", "ab\xE3", "x\xF9",
+         "XY"},
+        {SerialConfig::kStripInput, "a\xE2", "ab", "x", "x"},
+        {SerialConfig::kUpperOutput, "", "", "x\xF9", "X\xF9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.translations));
+        FakeSerialDevice device;
+        TermiosLine line(device.path);
+        SerialPort port(0xEC, &line);
+        SerialConfig cfg = config(0x0D, 0x4C);
+        cfg.bytes[1] = c.translations;
+        port.set_config(cfg);
+        const std::string from_host = c.from_host;
+        ASSERT_EQ(::write(device.master, from_host.data(), from_host.size()),
+                  static_cast<ssize_t>(from_host.size()));
+        std::string received;
+        for (int tries = 0; tries < 500 && received.size() < from_host.size(); ++tries) {
+            pollfd p{line.fd(), POLLIN, 0};
+            if (!from_host.empty()) poll(&p, 1, 10);
+            port.pump();
+            while (port.status() & kStatusInputWaiting)
+                received.push_back(static_cast<char>(port.get()));
+        }
+        EXPECT_EQ(received, c.received);
+        for (const char* t = c.typed; *t; ++t)
+            port.put(static_cast<uint8_t>(*t));
+        port.flush();
+        EXPECT_EQ(device.read_master(std::strlen(c.sent)), c.sent);
+    }
 }
 
 }  // namespace
