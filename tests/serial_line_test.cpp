@@ -155,5 +155,25 @@ TEST_F(SerialLine, DeadlineCountsSecondsAcrossOneMinute) {
     EXPECT_FALSE(run());
 }
 
+// A line whose far end has gone reports it once, after every byte that came before has been
+// read; the port then stays closed and the next typed key opens it again (and is spent).
+TEST_F(SerialLine, HangupIsReportedOnceAfterTheLastByteAndAKeyReconnects) {
+    tm.env.then([this] {
+        tm.host("last words");
+        tm.j2.hang_up(3);
+    });
+    tm.env.then([this] {
+        EXPECT_EQ(tm.text(19), "last words");
+        EXPECT_EQ(tm.text(20), "I/O ERROR OCCURED");
+        EXPECT_EQ(tm.text(22), "Keyboard now in control.");
+        tm.sent();
+        tm.type("a");
+    });
+    then_type("b");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(tm.j2.reconnects, 1);
+    EXPECT_EQ(tm.sent(), "b");
+}
+
 }  // namespace
 }  // namespace kestrel::testing
