@@ -103,9 +103,11 @@ void SerialPort::read_backend() {
         staging_pos_ = 0;
     }
     while (staging_end_ < kStagingSize) {
-        size_t n = backend_->read(&staging_[staging_end_], kStagingSize - staging_end_);
-        if (n == 0) break;
+        const size_t want = kStagingSize - staging_end_;
+        const size_t n = backend_->read(&staging_[staging_end_], want);
         staging_end_ += n;
+        streaming_ = n > 0;
+        if (n < want) break;  // nothing more just now
     }
     if (backend_->take_error()) error_pending_ = true;
 }
@@ -120,9 +122,9 @@ void SerialPort::check_hangup() {
 }
 
 uint8_t SerialPort::status_slow() {
-    if (staging_pos_ == staging_end_) {
-        if (backend_->fd() < 0) read_backend();
-    }
+    // While bytes keep coming, the next block is read as soon as the last is used up, without
+    // waiting for poll() to report it.
+    if (staging_pos_ == staging_end_ && (streaming_ || backend_->fd() < 0)) read_backend();
     // A staged backend tops the area up in batches: at most 255 wait, and the area is refilled
     // once half of them have been read.
     if (staging_pos_ != staging_end_ && (interrupt_like_ || count_ <= kStagedFillLimit / 2))

@@ -117,6 +117,7 @@ class SerialPort final : public EventSource {
     bool break_on_ = false;
     bool error_pending_ = false;
     bool hangup_reported_ = false;
+    bool streaming_ = false;  // the last read from the backend brought bytes
     ReceiveBufferDescriptor descriptor_{};
 
     std::array<uint8_t, kMaxArea> area_{};
