@@ -124,7 +124,8 @@ size_t Program::receive_text_run() {
     const size_t n = port->contiguous_waiting();
     const uint8_t* p = port->waiting_data();
     size_t k = 0;
-    while (k < n && p[k] != 0x0D && p[k] != 0x0A && p[k] != 0x1B) ++k;
+    while (k < n && p[k] != 0x0D && p[k] != 0x0A && p[k] != 0x1B)
+        ++k;
     if (k < 2) return 0;
     if (plain_records_) recording_store_run(p, k);
     m_.console().write(p, k);
@@ -132,6 +133,13 @@ size_t Program::receive_text_run() {
     m_.line_consume(k);
     return k;
 }
+
+namespace {
+// The entry points that go on inside the passes of the loop.
+bool within_pass(Entry e) {
+    return e == Entry::LoopTop || e == Entry::KeyStage || e == Entry::SendStage;
+}
+}  // namespace
 
 // Passes of the loop until something leaves it for another entry point.
 Entry Program::run_passes(Entry at) {
@@ -142,11 +150,11 @@ Entry Program::run_passes(Entry at) {
                 m_.idle(gate == Routine::waiting_gate ||
                         rec_.hook(Slot::key_source) != Routine::idle_key);
             }
-            moved_ = false;
             if (rec_.hook_changes() != planned_hooks_) plan_receive_stage();
-            if (!(poll_line() & kStatusInputWaiting)) {
+            const bool received = poll_line() & kStatusInputWaiting;
+            moved_ = received;
+            if (!received) {
             } else if (plain_receive_) {
-                moved_ = true;
                 if (receive_text_run() == 0) {
                     const uint8_t ch = read_line_char();
                     if (plain_records_) recording_store(ch);
@@ -154,7 +162,6 @@ Entry Program::run_passes(Entry at) {
                     ch_ = ch;
                 }
             } else {
-                moved_ = true;
                 Flow f{read_line_char()};
                 auto through = [&](Slot s) __attribute__((always_inline)) {
                     f = hook(s, f.ch);
@@ -171,8 +178,7 @@ Entry Program::run_passes(Entry at) {
                 ch_ = f.ch;
                 if (f.entry != Entry::None) {
                     at = f.entry;
-                    if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
-                        continue;
+                    if (within_pass(at)) continue;
                     return at;
                 }
             }
@@ -184,15 +190,13 @@ Entry Program::run_passes(Entry at) {
             ch_ = f.ch;
             if (f.entry != Entry::None) {
                 at = f.entry;
-                if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
-                    continue;
+                if (within_pass(at)) continue;
                 return at;
             }
             if (m_.con_ready()) {
                 moved_ = true;
                 at = dispatch_key(m_.con_get());
-                if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage)
-                    continue;
+                if (within_pass(at)) continue;
                 return at;
             }
             at = Entry::SendStage;
@@ -208,7 +212,7 @@ Entry Program::run_passes(Entry at) {
         ch_ = f.ch;
         if (f.entry != Entry::None) {
             at = f.entry;
-            if (at == Entry::LoopTop || at == Entry::KeyStage || at == Entry::SendStage) continue;
+            if (within_pass(at)) continue;
             return at;
         }
         line_out(ch_);
@@ -218,11 +222,6 @@ Entry Program::run_passes(Entry at) {
 }
 
 Flow Program::call(Routine r, uint8_t ch) {
-    // The routines of every received character and every idle pass come first.
-    if (r == Routine::console_display) return {console_display(ch)};
-    if (r == Routine::recording_store) return {recording_store(ch)};
-    if (r == Routine::idle_key) return {kNoChar};
-    if (r == Routine::idle_gate) return {ch, ch == kNoChar ? Entry::LoopTop : Entry::None};
     switch (r) {
         case Routine::no_op:
             return {ch};

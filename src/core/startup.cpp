@@ -5,24 +5,16 @@
 namespace kestrel {
 
 namespace {
-constexpr uint16_t kZ100J1 = 0xE8, kZ100J2 = 0xEC;
-constexpr uint16_t kZ200J1 = 0x3F8, kZ200J2 = 0x2F8;
-
-void put_word(ReceiveBufferDescriptor& d, int at, uint16_t w) {
-    d[at] = static_cast<uint8_t>(w);
-    d[at + 1] = static_cast<uint8_t>(w >> 8);
-}
-
 // The descriptor of the enlarged receive area: 2048 bytes, in a segment of its own.
 ReceiveBufferDescriptor enlarged(const ReceiveBufferDescriptor& found, uint16_t segment) {
     ReceiveBufferDescriptor d = found;
-    put_word(d, 0, 1);
-    put_word(d, 2, 0x07FF);
-    put_word(d, 4, 0x07FF);
-    put_word(d, 6, 0);
-    put_word(d, 9, 1);
-    put_word(d, 11, 0x07FF);
-    put_word(d, 13, segment);
+    set_descriptor_word(d, 0, 1);
+    set_descriptor_word(d, 2, 0x07FF);
+    set_descriptor_word(d, 4, 0x07FF);
+    set_descriptor_word(d, 6, 0);
+    set_descriptor_word(d, 9, 1);
+    set_descriptor_word(d, 11, 0x07FF);
+    set_descriptor_word(d, 13, segment);
     return d;
 }
 }  // namespace
@@ -36,8 +28,8 @@ void Program::startup() {
 
     bool z200 = m_.rom_word(0xF000, 0x800C) == 0x445A;
     machine_state_.type = z200 ? MachineType::Z200 : MachineType::Z100;
-    machine_state_.j1_address = z200 ? kZ200J1 : kZ100J1;
-    machine_state_.j2_address = z200 ? kZ200J2 : kZ100J2;
+    machine_state_.j1_address = z200 ? kZ200J1Address : kZ100J1Address;
+    machine_state_.j2_address = z200 ? kZ200J2Address : kZ100J2Address;
 
     m_.interrupts_off();
     machine_state_.found_j1 = m_.receive_descriptor(PortId::J1);

@@ -3,9 +3,6 @@
 namespace kestrel {
 
 namespace {
-constexpr uint16_t kZ100J1 = 0xE8, kZ100J2 = 0xEC;
-constexpr uint16_t kZ200J1 = 0x3F8, kZ200J2 = 0x2F8;
-
 // The configurations the BIOS devices hold before the program changes them.
 SerialConfig found_config(uint16_t address) {
     SerialConfig c;
@@ -25,8 +22,8 @@ Machine::Machine(const MachineConfig& config, Clock& clock, Environment& environ
       environment_(environment),
       files_(files),
       console_(video_),
-      j1_(config.type == MachineType::Z200 ? kZ200J1 : kZ100J1, j1),
-      j2_(config.type == MachineType::Z200 ? kZ200J2 : kZ100J2, j2),
+      j1_(config.type == MachineType::Z200 ? kZ200J1Address : kZ100J1Address, j1),
+      j2_(config.type == MachineType::Z200 ? kZ200J2Address : kZ100J2Address, j2),
       printer_(printer),
       dos_(*this, files),
       line_port_(&j2_) {
@@ -47,18 +44,14 @@ uint16_t Machine::port_address(PortId id) const {
 
 uint8_t Machine::con_get() {
     spin_ = 0;
-    while (!console_.key_ready()) {
-        check_exit_request();
+    while (!console_.key_ready())
         wait(WaitKind::Key, kForever);
-    }
     return console_.take_key();
 }
 
 uint8_t Machine::con_peek() {
-    while (!console_.key_ready()) {
-        check_exit_request();
+    while (!console_.key_ready())
         wait(WaitKind::Key, kForever);
-    }
     return console_.peek_key();
 }
 

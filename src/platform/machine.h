@@ -19,6 +19,12 @@
 namespace kestrel {
 
 enum class MachineType : uint8_t { Z100, Z200 };
+
+// The addresses of the serial ports J1 and J2 on each machine type.
+constexpr uint16_t kZ100J1Address = 0xE8;
+constexpr uint16_t kZ100J2Address = 0xEC;
+constexpr uint16_t kZ200J1Address = 0x3F8;
+constexpr uint16_t kZ200J2Address = 0x2F8;
 enum class PortId : uint8_t { J1 = 0, J2 = 1 };
 
 struct MachineConfig {

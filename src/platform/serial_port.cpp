@@ -8,13 +8,6 @@
 namespace kestrel {
 
 namespace {
-void put_word(ReceiveBufferDescriptor& d, int at, uint16_t w) {
-    d[at] = static_cast<uint8_t>(w);
-    d[at + 1] = static_cast<uint8_t>(w >> 8);
-}
-uint16_t get_word(const ReceiveBufferDescriptor& d, int at) {
-    return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
-}
 uint8_t upper(uint8_t ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 0x20) : ch;
 }
@@ -27,15 +20,16 @@ SerialPort::SerialPort(uint16_t address, LineBackend* backend)
       backend_(backend),
       interrupt_like_(backend->fills_like_interrupt()),
       staging_(new uint8_t[kStagingSize]) {
-    put_word(descriptor_, 0, 1);
-    put_word(descriptor_, 2, 0x00FF);
-    put_word(descriptor_, 4, 0x00FF);
-    put_word(descriptor_, 6, 0);
+    set_descriptor_word(descriptor_, 0, 1);
+    set_descriptor_word(descriptor_, 2, 0x00FF);
+    set_descriptor_word(descriptor_, 4, 0x00FF);
+    set_descriptor_word(descriptor_, 6, 0);
     descriptor_[8] = 0;
-    put_word(descriptor_, 9, 1);
-    put_word(descriptor_, 11, 0x00FF);
-    put_word(descriptor_, 13,
-             static_cast<uint16_t>(address == 0xE8 || address == 0x3F8 ? 0x0070 : 0x0080));
+    set_descriptor_word(descriptor_, 9, 1);
+    set_descriptor_word(descriptor_, 11, 0x00FF);
+    set_descriptor_word(
+        descriptor_, 13,
+        static_cast<uint16_t>(address == 0xE8 || address == 0x3F8 ? 0x0070 : 0x0080));
 }
 
 void SerialPort::set_backend(LineBackend* backend) {
@@ -46,13 +40,13 @@ void SerialPort::set_backend(LineBackend* backend) {
 
 ReceiveBufferDescriptor SerialPort::descriptor() const {
     ReceiveBufferDescriptor d = descriptor_;
-    put_word(d, 6, count_);
+    set_descriptor_word(d, 6, count_);
     return d;
 }
 
 // A new descriptor describes a new area. Bytes already waiting move into it, as many as fit.
 void SerialPort::set_descriptor(const ReceiveBufferDescriptor& d) {
-    uint16_t wanted = get_word(d, 2);
+    uint16_t wanted = descriptor_word(d, 2);
     uint16_t mask = 0;
     while (mask < wanted && mask < kMaxArea - 1)
         mask = static_cast<uint16_t>(mask << 1 | 1);

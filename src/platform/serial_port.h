@@ -22,6 +22,14 @@ namespace kestrel {
 
 using ReceiveBufferDescriptor = std::array<uint8_t, 15>;
 
+inline uint16_t descriptor_word(const ReceiveBufferDescriptor& d, int at) {
+    return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
+}
+inline void set_descriptor_word(ReceiveBufferDescriptor& d, int at, uint16_t w) {
+    d[at] = static_cast<uint8_t>(w);
+    d[at + 1] = static_cast<uint8_t>(w >> 8);
+}
+
 class SerialPort final : public EventSource {
   public:
     static constexpr size_t kMaxArea = 2048;
@@ -84,7 +92,6 @@ class SerialPort final : public EventSource {
     // Called by the interrupt-like side: bytes the host sends while the program runs.
     bool hung_up_reported() const { return hangup_reported_; }
     size_t staged_bytes() const { return staging_end_ - staging_pos_; }
-    size_t output_queued() const { return out_count_; }
     bool transmitter_ready() const { return out_count_ < kOutputSize || hangup_reported_; }
 
     // Reads from the backend and writes queued output as far as possible without blocking.
