@@ -410,6 +410,19 @@ TEST(Console, RepliesGoToTheKeyboardQueue) {
     EXPECT_EQ(t->keys(), "a");
 }
 
+TEST(Console, AReplyIsQueuedWholeOrNotAtAll) {
+    // 85 identify replies fill 255 of the 256 places; the next two find no room for three bytes,
+    // and a cursor report needs four.
+    std::string many;
+    for (int i = 0; i < 87; ++i)
+        many += "\033Z";
+    auto t = run(many + "\033n");
+    std::string expected;
+    for (int i = 0; i < 85; ++i)
+        expected += "\033/K";
+    EXPECT_EQ(t->keys(), expected);
+}
+
 TEST(Console, BellAndChangeCounts) {
     auto t = run("a\007\033x1\007");
     EXPECT_EQ(t->con.screen().bell_count, 2u);
@@ -547,10 +560,29 @@ namespace {
 // Bulk writing must leave exactly what writing byte by byte leaves: cells, cursor, modes,
 // video memory and the change count, whatever the text and the modes.
 TEST(Console, WriteInBulkEqualsPutByByte) {
-    const std::string pieces[] = {"hello world ", "\033v", "\033w", "\033F", "\033G", "\033p",
-                                  "\033q", "\033@", "\033O", "\r\n", "\t", "\b", "\033Y%(",
-                                  "\033Y7o", "\033K", "\033x1", "\033y1", "\xE1\xFF\x80",
-                                  std::string(100, 'x'), "~^_`abc", "\033L", "\033E", "\a"};
+    const std::string pieces[] = {"hello world ",
+                                  "\033v",
+                                  "\033w",
+                                  "\033F",
+                                  "\033G",
+                                  "\033p",
+                                  "\033q",
+                                  "\033@",
+                                  "\033O",
+                                  "\r\n",
+                                  "\t",
+                                  "\b",
+                                  "\033Y%(",
+                                  "\033Y7o",
+                                  "\033K",
+                                  "\033x1",
+                                  "\033y1",
+                                  "\xE1\xFF\x80",
+                                  std::string(100, 'x'),
+                                  "~^_`abc",
+                                  "\033L",
+                                  "\033E",
+                                  "\a"};
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245 + 12345;
@@ -558,7 +590,8 @@ TEST(Console, WriteInBulkEqualsPutByByte) {
     };
     for (int round = 0; round < 40; ++round) {
         std::string script;
-        for (int i = 0; i < 60; ++i) script += pieces[next() % std::size(pieces)];
+        for (int i = 0; i < 60; ++i)
+            script += pieces[next() % std::size(pieces)];
         auto one = std::make_unique<Term>();
         auto bulk = std::make_unique<Term>();
         if (round % 2) {  // graphics on the plane, so pixels are cleared and moved too
@@ -578,11 +611,13 @@ TEST(Console, WriteInBulkEqualsPutByByte) {
         const Screen& a = one->con.screen();
         const Screen& b = bulk->con.screen();
         for (int r = 0; r < Screen::kRows; ++r)
-            for (int c = 0; c < Screen::kCols; ++c) ASSERT_EQ(a.cells[r][c], b.cells[r][c]) << r << "," << c;
+            for (int c = 0; c < Screen::kCols; ++c)
+                ASSERT_EQ(a.cells[r][c], b.cells[r][c]) << r << "," << c;
         EXPECT_EQ(a.cursor_row, b.cursor_row);
         EXPECT_EQ(a.cursor_col, b.cursor_col);
         EXPECT_EQ(a.changes, b.changes);
-        EXPECT_TRUE(std::equal(one->video.plane(), one->video.plane() + 0x10000, bulk->video.plane()));
+        EXPECT_TRUE(
+            std::equal(one->video.plane(), one->video.plane() + 0x10000, bulk->video.plane()));
     }
 }
 

@@ -104,7 +104,8 @@ void Console::write_cells(int row, int col, const uint8_t* p, size_t n) {
     } else {
         for (size_t i = 0; i < n; ++i) {
             const bool graphics = p[i] >= graphics_from_ && p[i] < 0x7F;
-            cells[i] = Cell{p[i], static_cast<uint8_t>(attributes | (graphics ? kCellGraphics : 0))};
+            cells[i] =
+                Cell{p[i], static_cast<uint8_t>(attributes | (graphics ? kCellGraphics : 0))};
             shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
         }
     }
@@ -216,8 +217,10 @@ bool Console::push_key(uint8_t code) {
     return true;
 }
 
-void Console::push_reply(uint8_t code) {
-    if (key_count_ < keys_.size()) keys_[(key_head_ + key_count_++) % keys_.size()] = code;
+void Console::push_reply(const uint8_t* reply, size_t n) {
+    if (key_room() < n) return;
+    for (size_t i = 0; i < n; ++i)
+        keys_[(key_head_ + key_count_++) % keys_.size()] = reply[i];
 }
 
 }  // namespace kestrel

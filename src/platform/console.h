@@ -48,8 +48,9 @@ class Console {
     uint8_t take_key();                                    // only when key_ready()
     // Adds a key from the user; false when the queue is full or the keyboard is disabled.
     bool push_key(uint8_t code);
-    // Adds a reply of the console itself (ESC n, ESC Z); ignores the keyboard lock.
-    void push_reply(uint8_t code);
+    // Adds a reply of the console itself (ESC n, ESC Z) whole, or nothing when the queue has
+    // no room for all of it; ignores the keyboard lock.
+    void push_reply(const uint8_t* reply, size_t n);
     size_t key_room() const { return keys_.size() - key_count_; }
 
     // Modes that change the keyboard's encoding.

@@ -47,11 +47,11 @@ void Console::escape(uint8_t ch) {
         case 'n':
             report_cursor();
             break;
-        case 'Z':
-            push_reply(kEsc);
-            push_reply('/');
-            push_reply('K');
+        case 'Z': {
+            static constexpr uint8_t kIdentify[] = {kEsc, '/', 'K'};
+            push_reply(kIdentify, sizeof kIdentify);
             break;
+        }
         case 'E':
             clear_screen();
             break;
@@ -183,10 +183,9 @@ void Console::address(uint8_t row_byte, uint8_t col_byte) {
 }
 
 void Console::report_cursor() {
-    push_reply(kEsc);
-    push_reply('Y');
-    push_reply(static_cast<uint8_t>(screen_.cursor_row + kArgBias));
-    push_reply(static_cast<uint8_t>(screen_.cursor_col + kArgBias));
+    const uint8_t report[] = {kEsc, 'Y', static_cast<uint8_t>(screen_.cursor_row + kArgBias),
+                              static_cast<uint8_t>(screen_.cursor_col + kArgBias)};
+    push_reply(report, sizeof report);
 }
 
 }  // namespace kestrel
