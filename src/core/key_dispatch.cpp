@@ -31,6 +31,10 @@ Entry Program::dispatch_key(uint8_t key) {
                 return status_line_off();
             case 'E':
                 return exit_to_dos();
+            case 'L':
+                if (!tek_mode()) break;
+                tek_.tek_clear_home();
+                return Entry::LoopTop;
             case '|':
                 return send_break();
             case '0':
@@ -38,6 +42,7 @@ Entry Program::dispatch_key(uint8_t key) {
                 prefix = code;
                 last = m_.con_get();
                 if (prefix == '0') {
+                    if (last == 'I') return tek_.tek_leave();
                     if (last == 'J') return printer_copy_off();
                 } else {
                     switch (last) {
@@ -45,6 +50,8 @@ Entry Program::dispatch_key(uint8_t key) {
                             return save_setup();
                         case 'B':
                             return filter_editor();
+                        case 'I':
+                            return tek_.tek_enter();
                         case 'J':
                             return printer_copy_on();
                         case 'K':

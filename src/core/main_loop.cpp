@@ -73,6 +73,7 @@ Entry Program::enter(Entry e) {
 
 // Steps of the restart that re-derive the hooks and reset the per-run state.
 void Program::restart_hooks() {
+    const bool was_tek = tek_mode();
     apply_echo_display();
     apply_protocol();
     if (rec_[Field::protocol] == kProtocolXmodem && (line_.user_format & 0x0F) != 0x0C) {
@@ -91,6 +92,8 @@ void Program::restart_hooks() {
     rec_[Field::send_linefeeds_now] = rec_[Field::send_linefeeds];
     transfer_.retries_left = 10;
     transfer_.xon_wait_count = 0;
+    // apply_echo_display has already put the saved display back: only the screen is left.
+    if (was_tek) tek_.tek_screen_restore();
     line_.watch_host_xoff = false;
     keys_.stop_typed = 0;
     moved_ = true;
@@ -251,10 +254,12 @@ Flow Program::call(Routine r, uint8_t ch) {
             return {ch, Entry::LoopTop};
         case Routine::prompt_watch:
             return prompt_watch(ch);
-
-        // Routines of the 4010 mode, the transfers and the key messages: nothing installs them
-        // until those are built, so they never run.
         case Routine::tek_display:
+            tek_.tek_display(ch);
+            return {ch};
+
+        // Routines of the transfers and the key messages: nothing installs them until those
+        // are built, so they never run.
         case Routine::command_source:
         case Routine::start_protocol:
         case Routine::terminate_source:

@@ -13,6 +13,7 @@
 #include "core/routine.h"
 #include "platform/machine.h"
 #include "setup/setup_record.h"
+#include "tek/tek.h"
 
 namespace kestrel {
 
@@ -112,6 +113,7 @@ class Program {
     uint8_t& file_in_use() { return file_in_use_; }
     uint8_t& current_key() { return current_key_; }
     bool& cr_breaks_line() { return cr_breaks_line_; }
+    Tek& tek() { return tek_; }
 
     // --- Main loop and hook table ---
     [[gnu::noinline]] Flow call(Routine r, uint8_t ch);
@@ -280,6 +282,7 @@ class Program {
     uint8_t file_in_use_ = 0;
     uint8_t current_key_ = 0;
     bool cr_breaks_line_ = true;
+    Tek tek_{*this};
 
     // --- Setup file and file services ---
     void take_file_handle(uint16_t handle);

@@ -45,6 +45,9 @@ void Program::startup() {
     m_.interrupts_on();
 
     load_setup_at_start();
+    // A record saved in 4010 mode holds tek_display, but this run never set the screen up for
+    // it: the run starts in text mode, and the first restart leaves the start screen alone.
+    if (tek_mode()) rec_.set_hook(Slot::display, Routine::console_display);
 
     drain_line();
     print_text(kHelpText);
@@ -65,6 +68,7 @@ Entry Program::exit_to_dos() {
 
 void Program::leave_to_dos() {
     print_text("\x1By1");
+    if (tek_mode()) tek_.tek_screen_restore();
     print_text("\x1Bw");
     restore_devices();
 }

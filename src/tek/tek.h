@@ -1,0 +1,58 @@
+#pragma once
+// 4010 mode: the interpreter of the host's 4010 stream (the `display` routine tek_display),
+// entering and leaving the mode, the screen clears, the crosshair input and the status report.
+// The program owns one Tek and hands it the routine tek_display; the key commands reach it
+// through the program.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/flow.h"
+#include "tek/tek_state.h"
+
+namespace kestrel {
+
+class Program;
+
+class Tek {
+  public:
+    explicit Tek(Program& program) : p_(program) {}
+
+    TekState& state() { return s_; }
+    const TekState& state() const { return s_; }
+
+    // The `display` routine of 4010 mode: one received character.
+    void tek_display(uint8_t ch);
+
+    // Shift F9 and F9; both continue at the key stage.
+    Entry tek_enter();
+    Entry tek_leave();
+    // Leaves 4010 mode, if it is on, without touching the status line.
+    void tek_leave_quiet();
+    void tek_screen_setup();
+    void tek_screen_restore();
+
+    // Clear the screen keeping the beam; clear it and put the beam at the top left.
+    void tek_clear_screen();
+    void tek_clear_home();
+
+    void tek_crosshair();
+    void tek_status_report();
+    void tek_send_coords(uint16_t x, uint16_t y);
+
+  private:
+    void escape();
+    void graph_byte(uint8_t ch);
+    void complete_point();
+    void hold_at_line_feed();
+    // Moves the crosshair for one key; false when the key ends the input.
+    bool move_crosshair(uint8_t key);
+    void crosshair_step(int rows, int cols);
+    void put(std::string_view text);
+
+    Program& p_;
+    TekState s_;
+    uint8_t kept_video_control_ = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,134 @@
+// The 4010 interpreter: control characters, escape sequences and graph-mode address bytes of
+// the host's stream, drawn through the renderer as they complete.
+#include "core/program.h"
+#include "tek/tek.h"
+#include "tek/tek_render.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kBs = 0x08, kHt = 0x09, kLf = 0x0A, kFf = 0x0C, kCr = 0x0D;
+constexpr uint8_t kEnq = 0x05, kSub = 0x1A, kEsc = 0x1B, kGs = 0x1D, kUs = 0x1F;
+constexpr uint8_t kCtrlQ = 0x11, kDel = 0x7F;
+}  // namespace
+
+void Tek::tek_display(uint8_t ch) {
+    switch (ch) {
+        case kGs:
+            s_.alpha_mode = false;
+            s_.dark_next = true;
+            s_.ignore_input = false;
+            return;
+        case kUs:
+            s_.alpha_mode = true;
+            s_.expect_hi_y = true;
+            s_.ignore_input = false;
+            return;
+        case kCr:
+            if (s_.ignore_input) return;
+            s_.beam_x = 0;
+            s_.alpha_mode = true;
+            s_.drawing = true;
+            return;
+        case kLf:
+            hold_at_line_feed();
+            s_.ignore_input = false;
+            tek_line_advance(s_);
+            return;
+        case kBs:
+            if (s_.beam_x >= 8) s_.beam_x = static_cast<int16_t>(s_.beam_x - 8);
+            return;
+        case kEsc:
+            escape();
+            return;
+        case kHt:
+            s_.beam_x = static_cast<int16_t>((s_.beam_x & ~0x3F) + 64);
+            return;
+        default:
+            break;
+    }
+    if (ch < 0x20) return;
+    if (s_.alpha_mode)
+        tek_alpha_char(s_, p_.machine().video(), ch);
+    else
+        graph_byte(ch);
+}
+
+void Tek::hold_at_line_feed() {
+    if (s_.beam_y > 2 || !p_.record()[Field::hold_4010]) return;
+    Machine& m = p_.machine();
+    p_.send_xoff();
+    while (!m.con_ready()) {
+    }
+    if (m.con_peek() == kCtrlQ) m.con_get();
+}
+
+// The character after ESC comes straight from the line: no receive hook sees it.
+void Tek::escape() {
+    switch (p_.wait_line_char()) {
+        case kFf:
+            p_.send_xoff();
+            p_.delay(4);
+            tek_clear_screen();
+            return;
+        case kSub:
+            put("\x1By?");
+            tek_crosshair();
+            put("\x1Bx?");
+            return;
+        case kEnq:
+            tek_status_report();
+            return;
+        case kDel:
+            s_.drawing = false;
+            return;
+        case 'a':
+            s_.drawing = true;
+            return;
+        default:
+            return;
+    }
+}
+
+// Bits 6 and 5 tell the byte's kind; bit 7 is not looked at.
+void Tek::graph_byte(uint8_t ch) {
+    if (s_.ignore_input) return;
+    const uint16_t low = ch & 0x1F;
+    switch (ch & 0x60) {
+        case 0x20:
+            if (s_.expect_hi_y)
+                s_.tek_y = static_cast<uint16_t>(low << 5 | (s_.tek_y & 0x1F));
+            else
+                s_.tek_x = static_cast<uint16_t>(low << 5 | (s_.tek_x & 0x1F));
+            s_.expect_hi_y = false;
+            return;
+        case 0x60:
+            s_.tek_y = static_cast<uint16_t>((s_.tek_y & 0x3E0) | low);
+            s_.expect_hi_y = false;
+            return;
+        case 0x40:
+            s_.tek_x = static_cast<uint16_t>((s_.tek_x & 0x3E0) | low);
+            complete_point();
+            return;
+        default:  // 80h-9Fh
+            return;
+    }
+}
+
+void Tek::complete_point() {
+    const ScreenPoint beam = tek_scale(s_.tek_x, s_.tek_y);
+    s_.beam_x = beam.x;
+    s_.beam_y = beam.y;
+    if (!s_.dark_next)
+        tek_draw_vector(p_.machine().video(), s_.last_x, s_.last_y, beam.x, beam.y, s_.drawing);
+    s_.expect_hi_y = true;
+    s_.dark_next = false;
+    s_.last_x = beam.x;
+    s_.last_y = beam.y;
+}
+
+void Tek::put(std::string_view text) {
+    p_.print(text);
+}
+
+}  // namespace kestrel
