@@ -11,6 +11,19 @@ namespace kestrel::testing {
 
 HeadlessRun run_headless(const TempDir& dir, const std::vector<std::string>& args,
                          std::string_view keys, int timeout_ms) {
+    // Keys fit the pipe's buffer: they are all written, and the end of input follows.
+    int in[2];
+    if (pipe(in) != 0) throw std::runtime_error("pipe failed");
+    if (write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        throw std::runtime_error("keys do not fit the pipe");
+    close(in[1]);
+    HeadlessRun run = run_headless_on(dir, args, in[0], timeout_ms);
+    close(in[0]);
+    return run;
+}
+
+HeadlessRun run_headless_on(const TempDir& dir, const std::vector<std::string>& args, int keys_fd,
+                            int timeout_ms) {
     const std::string dump = dir.file(".screen");
     std::vector<std::string> words = {KESTREL_BINARY, "--ui", "none", "--dump-screen", dump};
     words.insert(words.end(), args.begin(), args.end());
@@ -19,23 +32,15 @@ HeadlessRun run_headless(const TempDir& dir, const std::vector<std::string>& arg
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    // Keys fit the pipe's buffer: they are all written, and the end of input follows.
-    int in[2];
-    if (pipe(in) != 0) throw std::runtime_error("pipe failed");
-    if (write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-        throw std::runtime_error("keys do not fit the pipe");
-    close(in[1]);
-
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) == 0 && dup2(in[0], STDIN_FILENO) >= 0) {
-            close(in[0]);
+        if (chdir(dir.path().c_str()) == 0 && dup2(keys_fd, STDIN_FILENO) >= 0) {
+            close(keys_fd);
             execv(argv[0], argv.data());
         }
         _exit(127);
     }
-    close(in[0]);
 
     HeadlessRun run;
     int wait_status = 0;

@@ -20,6 +20,9 @@ struct HeadlessRun {
 // standard input. A run that has not ended within `timeout_ms` is hung up.
 HeadlessRun run_headless(const TempDir& dir, const std::vector<std::string>& args,
                          std::string_view keys = {}, int timeout_ms = 20000);
+// The same with standard input read from `keys_fd` (a pipe or FIFO that others write to).
+HeadlessRun run_headless_on(const TempDir& dir, const std::vector<std::string>& args, int keys_fd,
+                            int timeout_ms = 20000);
 
 // A file of the source tree's tests/programs.
 std::string test_program(const std::string& name);
