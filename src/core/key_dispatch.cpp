@@ -22,6 +22,8 @@ Entry Program::dispatch_key(uint8_t key) {
             case kCtrlF:
                 ch_ = kEsc;
                 return Entry::SendStage;
+            case 'J':
+                return key_messages_.key_editor();
             case '@':
                 keys_.literal_next = true;
                 return Entry::LoopTop;

@@ -53,7 +53,7 @@ Entry Program::enter(Entry e) {
                 break;
             case Entry::AbortToKeyboard:
                 print_text(kKeyboardNowInControl);
-                current_key_ = 0;
+                key_messages_.reset_key_playback();
                 if (file_in_use_ == 1) close_file();
                 file_in_use_ = 0;
                 e = Entry::Restart;
@@ -258,8 +258,8 @@ Flow Program::call(Routine r, uint8_t ch) {
             tek_.tek_display(ch);
             return {ch};
 
-        // Routines of the transfers and the key messages: nothing installs them until those
-        // are built, so they never run.
+        // Routines of the transfers: nothing installs them until those are built, so they
+        // never run.
         case Routine::command_source:
         case Routine::start_protocol:
         case Routine::terminate_source:
@@ -284,10 +284,13 @@ Flow Program::call(Routine r, uint8_t ch) {
         case Routine::hex_length_first:
         case Routine::hex_length_second:
         case Routine::hex_record_chars:
-        case Routine::key_playback:
-        case Routine::match_string:
-        case Routine::search_failed:
             return {ch};
+        case Routine::key_playback:
+            return key_messages_.key_playback(ch);
+        case Routine::match_string:
+            return key_messages_.match_string(ch);
+        case Routine::search_failed:
+            return key_messages_.search_failed(ch);
     }
     return {ch};
 }

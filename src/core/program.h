@@ -11,6 +11,7 @@
 
 #include "core/flow.h"
 #include "core/routine.h"
+#include "keys/key_messages.h"
 #include "platform/machine.h"
 #include "setup/setup_record.h"
 #include "tek/tek.h"
@@ -111,9 +112,9 @@ class Program {
     const MachineState& machine_state() const { return machine_state_; }
     RecordingState& recording() { return *recording_; }
     uint8_t& file_in_use() { return file_in_use_; }
-    uint8_t& current_key() { return current_key_; }
     bool& cr_breaks_line() { return cr_breaks_line_; }
     Tek& tek() { return tek_; }
+    KeyMessages& key_messages() { return key_messages_; }
 
     // --- Main loop and hook table ---
     [[gnu::noinline]] Flow call(Routine r, uint8_t ch);
@@ -280,9 +281,9 @@ class Program {
     uint8_t ch_ = kNoChar;  // the character in hand
     bool moved_ = true;     // the current pass moved a character
     uint8_t file_in_use_ = 0;
-    uint8_t current_key_ = 0;
     bool cr_breaks_line_ = true;
     Tek tek_{*this};
+    KeyMessages key_messages_{*this};
 
     // --- Setup file and file services ---
     void take_file_handle(uint16_t handle);

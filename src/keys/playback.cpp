@@ -1,0 +1,148 @@
+// Playback of a function-key message: one character per pass of the main loop, sent as if
+// typed, with the "~" commands that pause, stop, or wait for a text from the host.
+#include "core/program.h"
+#include "keys/key_area.h"
+#include "keys/key_messages.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kNul = 0x00;
+constexpr uint8_t kTilde = '~';
+constexpr uint8_t kQuote = '"';
+constexpr int kSearchSeconds = 59;
+constexpr int kWaitSeconds = 10;
+constexpr const char kSearchFailed[] =
+    "Search string not received.\r\n"
+    "\r\nKeyboard now in control.\r\n";
+}  // namespace
+
+Entry KeyMessages::select_key(int n) {
+    SetupRecord& rec = p_.record();
+    if (waiting()) end_wait();
+    if (n != play_.current_key) {
+        play_.current_key = static_cast<uint8_t>(n);
+        KeyArea area(rec);
+        play_.play_pos = area.entry(n) + 1;
+        if (area[play_.play_pos] == kNul) return Entry::LoopTop;
+    }
+    rec.set_hook(Slot::key_source, Routine::key_playback);
+    p_.keys().stop_typed = 0;
+    return Entry::LoopTop;
+}
+
+Flow KeyMessages::key_playback(uint8_t) {
+    SetupRecord& rec = p_.record();
+    KeyArea area(rec);
+    uint8_t ch = area[play_.play_pos++];
+    if (ch == kTilde) {
+        // The command letter, then what it takes. A byte read here may be the message's NUL,
+        // which ends it like any other NUL.
+        for (;;) {
+            const uint8_t letter = area[play_.play_pos++];
+            if (letter == 'd' || letter == 'D') {
+                ch = area[play_.play_pos++];
+                if (ch < '0' || ch > '9') break;
+                p_.delay(ch - '0');
+                ch = area[play_.play_pos++];
+                if (ch == kTilde) continue;
+                break;
+            }
+            if (letter == 's' || letter == 'S') {
+                rec.set_hook(Slot::key_source, Routine::idle_key);
+                return {kNoChar};
+            }
+            if (letter == kQuote) {
+                start_wait();
+                return {kNoChar};
+            }
+            ch = letter;  // "~~" sends one tilde, "~x" sends x
+            break;
+        }
+    }
+    if (ch == kNul) {
+        play_.current_key = 0;
+        rec.set_hook(Slot::key_source, Routine::idle_key);
+        return {kNoChar};
+    }
+    return {ch};
+}
+
+// A wait for an empty text, or for one the message ends before its closing quote has begun,
+// is over at once.
+void KeyMessages::start_wait() {
+    SetupRecord& rec = p_.record();
+    KeyArea area(rec);
+    const uint8_t first = area[play_.play_pos];
+    if (first == kQuote || first == kNul) {
+        if (first == kQuote) ++play_.play_pos;
+        return;
+    }
+    play_.parked_gate = rec.hook_code(Slot::send_gate);
+    rec.set_hook(Slot::send_gate, Routine::waiting_gate);
+    rec.set_hook(Slot::string_match, Routine::match_string);
+    play_.parked_retry = rec.hook_code(Slot::retry_action);
+    rec.set_hook(Slot::retry_action, Routine::search_failed);
+    rec.set_hook(Slot::key_source, Routine::idle_key);
+    p_.set_deadline(kSearchSeconds);
+    play_.search_start = play_.play_pos;
+}
+
+bool KeyMessages::waiting() const {
+    return p_.record().hook(Slot::string_match) == Routine::match_string;
+}
+
+void KeyMessages::restore_wait_hooks() {
+    SetupRecord& rec = p_.record();
+    rec.set_hook_code(Slot::send_gate, play_.parked_gate);
+    rec.set_hook_code(Slot::retry_action, play_.parked_retry);
+    rec.set_hook(Slot::string_match, Routine::no_op);
+}
+
+// A wait given up: the playing position moves past the text waited for, so a message that
+// goes on plays what follows the wait.
+void KeyMessages::end_wait() {
+    restore_wait_hooks();
+    KeyArea area(p_.record());
+    while (area[play_.play_pos] != kQuote && area[play_.play_pos] != kNul)
+        ++play_.play_pos;
+    if (area[play_.play_pos] == kQuote) ++play_.play_pos;
+}
+
+Flow KeyMessages::match_string(uint8_t ch) {
+    SetupRecord& rec = p_.record();
+    p_.set_deadline(kSearchSeconds);
+    KeyArea area(rec);
+    const uint8_t expected = area[play_.play_pos++];
+    if ((ch & 0x7F) != expected) {
+        play_.play_pos = play_.search_start;
+        return {ch};
+    }
+    const uint8_t next = area[play_.play_pos];
+    if (next != kQuote && next != kNul) return {ch, Entry::LoopTop};
+    if (next == kQuote) ++play_.play_pos;
+    restore_wait_hooks();
+    rec.set_hook(Slot::key_source, Routine::key_playback);
+    p_.set_deadline(kWaitSeconds);
+    return {ch};
+}
+
+Flow KeyMessages::search_failed(uint8_t ch) {
+    p_.print_text(kSearchFailed);
+    play_.current_key = 0;
+    return {ch, Entry::Restart};
+}
+
+void KeyMessages::area_changed(int pos) {
+    if (pos < KeyArea(p_.record()).first_history()) end_playback();
+}
+
+void KeyMessages::end_playback() {
+    SetupRecord& rec = p_.record();
+    if (waiting()) restore_wait_hooks();
+    if (rec.hook(Slot::key_source) == Routine::key_playback)
+        rec.set_hook(Slot::key_source, Routine::idle_key);
+    play_.current_key = 0;
+}
+
+}  // namespace kestrel
