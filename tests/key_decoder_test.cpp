@@ -12,7 +12,7 @@ constexpr uint64_t kLater = 1000000;
 struct KeyCase {
     const char* name;
     std::string input;     // bytes from the terminal, all arriving at once
-    std::string expected;  // Z-100 key codes once any lone ESC has timed out
+    std::string expected;  // Z-100 key codes once any lone ESC has timed out (80h)
 };
 
 void feed(KeyDecoder& decoder, std::string_view bytes, uint64_t now_us, std::string& keys) {
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltQuestion", "\033?", "\033~"}, KeyCase{"AltSlash", "\033/", "\033~"},
         KeyCase{"AltB", "\033b", "\033|"}, KeyCase{"AltShiftB", "\033B", "\033|"},
         KeyCase{"AltX", "\033x", "\033x"}, KeyCase{"AltCtrlA", "\033\x01", "\033\x01"},
-        KeyCase{"LoneEsc", "\033", "\033"}, KeyCase{"EscEsc", "\033\033", "\033\033"},
+        KeyCase{"LoneEsc", "\033", "\x80"}, KeyCase{"EscEsc", "\033\033", "\033\x80"},
         KeyCase{"EscThenUp", "\033\033[A", "\033\033A"}, KeyCase{"AltBracket", "\033[", "\033["},
         KeyCase{"AltO", "\033O", "\033O"},
         // What is not a key never gets through.
@@ -125,7 +125,7 @@ TEST(KeyDecoder, LoneEscIsTheEscKeyOnceItsTimeIsUp) {
     decoder.expire(1000 + KeyDecoder::kEscTimeoutUs - 1, keys);
     EXPECT_EQ(keys, "");
     decoder.expire(1000 + KeyDecoder::kEscTimeoutUs, keys);
-    EXPECT_EQ(keys, "\033");
+    EXPECT_EQ(keys, std::string(1, KeyDecoder::kEscAlone));
     EXPECT_EQ(decoder.deadline_us(), kForever);
 }
 
@@ -136,10 +136,12 @@ TEST(KeyDecoder, ByteAfterTheTimeoutIsAKeyOfItsOwn) {
         std::string expected;
     };
     const Case cases[] = {
-        {10000, "b", "\033|"},    // Alt B
-        {30000, "b", "\033b"},    // ESC, then b
+        {10000, "b", "\033|"},  // Alt B
+        {30000, "b",
+         "\x80"
+         "b"},                    // the ESC key alone, then b
         {10000, "OP", "\033S"},   // F1
-        {30000, "OP", "\033OP"},  // ESC, O, P
+        {30000, "OP", "\x80OP"},  // the ESC key alone, O, P
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;

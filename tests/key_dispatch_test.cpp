@@ -80,6 +80,33 @@ TEST_F(KeyDispatch, EscCtrlFSendsOneEscThroughTheSendStage) {
         EXPECT_EQ(tm.text(r), "") << r;
 }
 
+// The front end tells the ESC key typed alone from the ESC of a function key: it goes to the
+// host at once, through the send stage, and the key after it is a key of its own.
+TEST_F(KeyDispatch, TheEscKeyTypedAloneIsSentAtOnce) {
+    tm.env.then([this] {
+        half_duplex();
+        program.print_text(
+            "\x1B"
+            "E");
+        tm.sent();
+        tm.machine().console().push_escape_alone();
+    });
+    tm.env.then([this] {
+        EXPECT_EQ(tm.sent(), "\x1B");
+        tm.type("E");  // not EXIT
+    });
+    tm.env.then([this] {
+        EXPECT_EQ(program.popup().saved_rows, 0);
+        EXPECT_EQ(tm.sent(), "E");
+        tm.type(
+            "\x1B"
+            "E");  // ESC typed with its key: EXIT
+    });
+    tm.env.then([this] { EXPECT_EQ(tm.text(11), "Confirm (Y or N):"); });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(tm.sent(), "");
+}
+
 TEST_F(KeyDispatch, TypedCharactersEchoInHalfDuplex) {
     tm.env.then([this] {
         half_duplex();

@@ -14,6 +14,12 @@ constexpr uint8_t kCtrlZ = 0x1A;
 }  // namespace
 
 Entry Program::dispatch_key(uint8_t key) {
+    // The ESC key typed alone goes to the host at once, as ESC ^F sends it, instead of waiting
+    // for a key that would make a command of it.
+    if (key == kEsc && m_.con_key_alone()) {
+        ch_ = kEsc;
+        return Entry::SendStage;
+    }
     if (key == kEsc) {
         const uint8_t code = m_.con_get();
         uint8_t prefix = 0;

@@ -4,6 +4,7 @@
 // Escape sequences and modes are those of the Heath/Zenith H19 in Heath mode.
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +49,11 @@ class Console {
     uint8_t take_key();                                    // only when key_ready()
     // Adds a key from the user; false when the queue is full or the keyboard is disabled.
     bool push_key(uint8_t code);
+    // Adds the ESC key typed alone (a front end that can tell: nothing came after it soon):
+    // ESC, marked as a key of its own rather than the start of a two-key sequence.
+    bool push_escape_alone();
+    // Whether the key take_key() returned last was ESC typed alone.
+    bool last_key_alone() const { return last_key_alone_; }
     // Adds a reply of the console itself (ESC n, ESC Z) whole, or nothing when the queue has
     // no room for all of it; ignores the keyboard lock.
     void push_reply(const uint8_t* reply, size_t n);
@@ -139,8 +145,10 @@ class Console {
     uint64_t blank_plane_mark_ = 0;
 
     std::array<uint8_t, 256> keys_{};
+    std::bitset<256> alone_;
     size_t key_head_ = 0;
     size_t key_count_ = 0;
+    bool last_key_alone_ = false;
 };
 
 }  // namespace kestrel

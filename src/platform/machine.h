@@ -60,6 +60,8 @@ class Machine {
         return console_.key_ready();
     }
     uint8_t con_peek();
+    // Whether the key con_get returned last was the ESC key typed alone (console.h).
+    bool con_key_alone() const { return console_.last_key_alone(); }
 
     // Console driver data.
     const GlyphTable* font_base() const { return console_.font_base(); }

@@ -228,7 +228,7 @@ void KeyDecoder::expire(uint64_t now_us, std::string& keys) {
     if (now_us < deadline_us()) return;
     bool bare = seq_bytes_ == 0;
     if (state_ == State::Escape)
-        keys += static_cast<char>(kEsc);
+        keys += kEscAlone;
     else if (state_ == State::Csi && bare)
         keys += "\x1b[";  // Alt [
     else if (state_ == State::Ss3 && bare)

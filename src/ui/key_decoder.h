@@ -21,8 +21,9 @@
 //   Enter, Tab, Ctrl letters        themselves             0Dh, 09h, 01h-1Ah
 //
 // Alt with any other key gives ESC and then the key; a lone ESC is the ESC key once 25 ms pass
-// with nothing after it. Other modified function keys, End, PgUp, PgDn, the keypad 5 and
-// sequences this table does not know are dropped; so are characters outside ASCII.
+// with nothing after it, and comes out as kEscAlone, so that the console can tell it from the
+// ESC that starts a function key's sequence. Other modified function keys, End, PgUp, PgDn, the
+// keypad 5 and sequences this table does not know are dropped; so are characters outside ASCII.
 //
 // While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
 // up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
@@ -38,6 +39,8 @@ namespace kestrel {
 class KeyDecoder {
   public:
     static constexpr uint64_t kEscTimeoutUs = 25000;
+    // In the decoded keys: the ESC key typed alone (no key of the table gives 80h).
+    static constexpr char kEscAlone = '\x80';
 
     // The console's crosshair mode, as it stands for the bytes fed next.
     void set_crosshair(bool on) { crosshair_ = on; }

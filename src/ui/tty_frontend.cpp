@@ -110,7 +110,11 @@ void TtyFrontend::read_keys(uint64_t now_us) {
 void TtyFrontend::push_keys() {
     while (pending_head_ < pending_keys_.size() && console_.key_room() > 0) {
         // A key the console refuses with room to spare is lost, as on a disabled keyboard.
-        console_.push_key(static_cast<uint8_t>(pending_keys_[pending_head_++]));
+        const char key = pending_keys_[pending_head_++];
+        if (key == KeyDecoder::kEscAlone)
+            console_.push_escape_alone();
+        else
+            console_.push_key(static_cast<uint8_t>(key));
     }
     if (pending_head_ == pending_keys_.size()) {
         pending_keys_.clear();
