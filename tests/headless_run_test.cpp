@@ -10,11 +10,13 @@
 namespace kestrel::testing {
 namespace {
 
-// What the program prints when the line hangs up, a row below the cursor the program left on
-// row 19.
-void expect_hangup_messages(const HeadlessRun& run) {
-    EXPECT_EQ(run.rows[20], "I/O ERROR OCCURED");
-    EXPECT_EQ(run.rows[22], "Keyboard now in control.");
+// A program's end ends kestrel quietly: the screen stays as the program left it (the cursor on
+// row 19), and one line on standard error says what ended.
+void expect_quiet_end(const HeadlessRun& run, const std::string& spec) {
+    for (int row = 19; row < 25; ++row)
+        EXPECT_EQ(run.rows[row], "") << row;
+    EXPECT_EQ(run.cursor, "cursor 19 0");
+    EXPECT_EQ(run.error, "kestrel: " + spec + " ended with status 0\n");
 }
 
 std::vector<std::string> first_rows(const HeadlessRun& run, size_t n) {
@@ -23,7 +25,8 @@ std::vector<std::string> first_rows(const HeadlessRun& run, size_t n) {
 
 TEST(HeadlessRun, TputDrawsWithTheDefaultTerminalType) {
     TempDir dir;
-    HeadlessRun run = run_headless(dir, {"--j2", "exec:sh " + test_program("tput_draw.sh")});
+    const std::string spec = "exec:sh " + test_program("tput_draw.sh");
+    HeadlessRun run = run_headless(dir, {"--j2", spec});
     ASSERT_EQ(run.status, 0) << "the script checks TERM";
     const std::string line = ": abcdefghijklmnopqrstuvwxyz";
     const std::vector<std::string> expected = {
@@ -31,7 +34,7 @@ TEST(HeadlessRun, TputDrawsWithTheDefaultTerminalType) {
         "line 1",    // el from column 6
         "inserted",  // il1 on row 2 moved the rows below down
         "line 2" + line,
-        "line 3" + line,
+        "line<4,4>" + line.substr(3),  // at row and column 4
         "line 4" + line,
         "line 6" + line,  // dl1 on row 6 took line 5 away
         "line 7" + line,
@@ -49,12 +52,13 @@ TEST(HeadlessRun, TputDrawsWithTheDefaultTerminalType) {
         "",
     };
     EXPECT_EQ(first_rows(run, expected.size()), expected);
-    expect_hangup_messages(run);
+    expect_quiet_end(run, spec);
 }
 
 TEST(HeadlessRun, CursesBoxAndInsertedAndDeletedLines) {
     TempDir dir;
-    HeadlessRun run = run_headless(dir, {"--j2", "exec:python3 " + test_program("curses_box.py")});
+    const std::string spec = "exec:python3 " + test_program("curses_box.py");
+    HeadlessRun run = run_headless(dir, {"--j2", spec});
     ASSERT_EQ(run.status, 0);
     const std::string fox = "the quick brown fox jumps over the lazy dog the quick brown fox jum";
     const std::string bar = "\u2502", across = "\u2500";
@@ -90,19 +94,29 @@ TEST(HeadlessRun, CursesBoxAndInsertedAndDeletedLines) {
         "",
     };
     EXPECT_EQ(first_rows(run, expected.size()), expected);
-    expect_hangup_messages(run);
+    expect_quiet_end(run, spec);
 }
 
+// A failed program's last words are on standard error after the terminal is given back.
 TEST(HeadlessRun, TheProgramsExitStatusEndsKestrelAfterAllItWrote) {
     TempDir dir;
-    HeadlessRun run =
-        run_headless(dir, {"--hangup", "exit", "--j2",
-                           "exec:printf '\\033E'; for i in 1 2 3 4 5; do echo \"line $i\"; done; "
-                           "printf 'no newline'; exit 3"});
+    const std::string spec =
+        "exec:printf '\\033E'; for i in 1 2 3 4 5; do echo \"line $i\"; done; "
+        "printf 'no newline'; exit 3";
+    HeadlessRun run = run_headless(dir, {"--hangup", "exit", "--j2", spec});
     EXPECT_EQ(run.status, 3);
-    const std::vector<std::string> expected = {"line 1", "line 2",     "line 3",           "line 4",
-                                               "line 5", "no newline", "I/O ERROR OCCURED"};
+    const std::vector<std::string> expected = {"line 1", "line 2",     "line 3", "line 4",
+                                               "line 5", "no newline", ""};
     EXPECT_EQ(first_rows(run, expected.size()), expected);
+    EXPECT_EQ(run.error,
+              "line 3\nline 4\nline 5\nno newline\nkestrel: " + spec + " ended with status 3\n");
+
+    HeadlessRun missing = run_headless(dir, {"--j2", "exec:nonexistent-program"});
+    EXPECT_EQ(missing.status, 127);
+    EXPECT_NE(missing.error.find("nonexistent-program: not found\n"
+                                 "kestrel: exec:nonexistent-program ended with status 127\n"),
+              std::string::npos)
+        << missing.error;
 }
 
 TEST(HeadlessRun, KeysFromStandardInputReachTheProgram) {

@@ -97,7 +97,10 @@ TEST(PtyLine, ThroughASerialPortEveryByteArrivesBeforeTheHangup) {
     PollEnvironment env(clock);
     env.add(&port);
     int hangups = 0;
-    port.on_hangup = [](void* count, SerialPort&) { ++*static_cast<int*>(count); };
+    port.on_hangup = [](void* count, SerialPort&) {
+        ++*static_cast<int*>(count);
+        return false;
+    };
     port.hangup_context = &hangups;
 
     std::string got;

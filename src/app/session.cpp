@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/end_report.h"
+#include "app/line_status_row.h"
 #include "app/stop_signals.h"
 #include "core/program.h"
 #include "platform/backends/backend_factory.h"
@@ -27,10 +30,6 @@ namespace {
 std::string working_directory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
-}
-
-std::string line_status_text(const Options& o) {
-    return "kestrel  J1 " + o.j1.spec + "  J2 " + o.j2.spec;
 }
 
 bool write_screen_dump(const std::string& path, const Screen& screen) {
@@ -75,6 +74,7 @@ int run_session(const Options& o) {
 
     std::unique_ptr<TerminalMode> terminal;
     std::unique_ptr<TtyFrontend> tty;
+    std::unique_ptr<LineStatusRow> status_row;
     std::unique_ptr<HeadlessFrontend> headless;
     std::unique_ptr<StopSignals> stop_signals;
     if (o.ui == UiKind::Tty) {
@@ -87,8 +87,9 @@ int run_session(const Options& o) {
         }
         tty = std::make_unique<TtyFrontend>(machine.console(), *terminal);
         tty->on_stop([&machine](int sig) { machine.request_exit(128 + sig); });
-        tty->set_status(line_status_text(o));
+        status_row = std::make_unique<LineStatusRow>(machine, *tty, o.j1.spec, o.j2.spec);
         environment.add(tty.get());
+        environment.add(status_row.get());
     } else {
         headless = std::make_unique<HeadlessFrontend>(machine.console(), STDIN_FILENO);
         stop_signals = std::make_unique<StopSignals>(machine);
@@ -105,8 +106,19 @@ int run_session(const Options& o) {
     for (PortId id : {PortId::J1, PortId::J2})
         machine.port(id).flush();
     if (terminal) terminal->restore();
-    if (!o.dump_screen.empty() && !write_screen_dump(o.dump_screen, machine.console().screen())) {
+    const Screen& screen = machine.console().screen();
+    if (!o.dump_screen.empty() && !write_screen_dump(o.dump_screen, screen)) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
+    }
+    const SetupFileState& setup = program->setup_file();
+    std::fputs(
+        setup_file_report(setup.name, setup.opened, setup.open_error, setup.read_failed).c_str(),
+        stderr);
+    if (std::optional<PortId> id = machine.ended_by_hangup()) {
+        const std::string& spec = *id == PortId::J1 ? o.j1.spec : o.j2.spec;
+        std::fputs(
+            hangup_report(spec, machine.port(*id).backend().ending(), status, screen).c_str(),
+            stderr);
     }
     return status;
 }

@@ -21,6 +21,7 @@ int Program::run() {
             if (!started) {
                 started = true;
                 startup();
+                m_.start_lines();
             }
             e = enter(e);
         } catch (const Jump& j) {

@@ -77,13 +77,18 @@ struct FileState {
 
 // The setup file: its name, fixed at start-up from the command line, and the handle while
 // start-up reads it.
+enum class SetupOpen : uint8_t { Found, NotFound, Unusable };
+
 struct SetupFileState {
     std::string name = "KSTKEY.DAT";
     uint16_t handle = 0;
     uint16_t loaded = 0;  // bytes of the record that the file held
+    // How start-up fared with it, for the user once the program has ended.
+    SetupOpen opened = SetupOpen::NotFound;
+    DosError open_error = DosError::None;
+    bool read_failed = false;
 };
 
-enum class SetupOpen : uint8_t { Found, NotFound, Unusable };
 enum class SetupLoad : uint8_t { Current, KeysOnly, Oldest, ReadError };
 
 struct SetupMenu;
@@ -201,6 +206,7 @@ class Program {
     SetupOpen open_setup_file();
     SetupLoad load_setup();
     const std::string& setup_file_name() const { return setup_file_.name; }
+    const SetupFileState& setup_file() const { return setup_file_; }
     void setup_screen(const SetupMenu& menu);
     // Exit puts back the line device's or the printer device's configuration as found.
     void mark_restore_line() { machine_state_.restore_line = true; }

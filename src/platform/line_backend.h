@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/serial_config.h"
 
@@ -30,6 +31,12 @@ class LineBackend {
     virtual bool reconnect() { return false; }
     // Exit status of the program behind the line, once it has ended (exec: lines).
     virtual int exit_status() const { return 0; }
+    // What the hangup was, for the user: "ended with status 0", "closed by the peer".
+    virtual std::string ending() const { return "hung up"; }
+
+    // Called once the program's start-up is over (it has thrown away what was waiting on the
+    // line): a backend that starts a program of its own starts it now.
+    virtual void start() {}
 
     // Applies baud rate and character format (a termios device); others ignore it.
     virtual void apply_config(const SerialConfig&) {}

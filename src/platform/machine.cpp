@@ -141,10 +141,22 @@ void Machine::check_exit_request() const {
     if (exit_request_) throw ExitRequested{*exit_request_};
 }
 
-void Machine::hangup_seen(void* context, SerialPort& port) {
+bool Machine::hangup_seen(void* context, SerialPort& port) {
     auto* m = static_cast<Machine*>(context);
-    int id = &port == &m->j1_ ? 0 : 1;
-    if (m->exit_on_hangup_[id]) m->request_exit(port.backend().exit_status());
+    const PortId id = &port == &m->j1_ ? PortId::J1 : PortId::J2;
+    if (!m->exit_on_hangup_[static_cast<int>(id)]) return false;
+    if (!m->exit_request_) {
+        m->ended_by_hangup_ = id;
+        m->request_exit(port.backend().exit_status());
+    }
+    return true;
+}
+
+void Machine::start_lines() {
+    if (lines_started_) return;
+    lines_started_ = true;
+    j1_.backend().start();
+    j2_.backend().start();
 }
 
 }  // namespace kestrel

@@ -135,8 +135,14 @@ class Machine {
     }
     std::optional<int> exit_request() const { return exit_request_; }
     // What happens when a port reports a hangup: true ends the program with the exit status
-    // of the program behind the line.
+    // of the program behind the line, quietly (no device error for the program to report).
     void set_exit_on_hangup(PortId id, bool exit) { exit_on_hangup_[static_cast<int>(id)] = exit; }
+    // The port whose hangup asked the program to end, if one did.
+    std::optional<PortId> ended_by_hangup() const { return ended_by_hangup_; }
+
+    // The backends that start programs of their own start them (called once, when the
+    // program's start-up is over).
+    void start_lines();
 
     // The pieces, for front ends, backends and tests.
     MachineType type() const { return config_.type; }
@@ -165,7 +171,7 @@ class Machine {
     }
     void maybe_service();
     void check_exit_request() const;
-    static void hangup_seen(void* context, SerialPort& port);
+    static bool hangup_seen(void* context, SerialPort& port);
 
     MachineConfig config_;
     Clock& clock_;
@@ -184,6 +190,8 @@ class Machine {
     uint64_t last_service_us_ = 0;
     std::optional<int> exit_request_;
     bool exit_on_hangup_[2] = {false, false};
+    std::optional<PortId> ended_by_hangup_;
+    bool lines_started_ = false;
 };
 
 }  // namespace kestrel

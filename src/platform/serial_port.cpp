@@ -110,9 +110,9 @@ void SerialPort::check_hangup() {
     if (hangup_reported_ || count_ != 0 || staging_pos_ != staging_end_ || !backend_->hung_up())
         return;
     hangup_reported_ = true;
-    error_pending_ = true;
     out_count_ = 0;
-    if (on_hangup) on_hangup(hangup_context, *this);
+    const bool ends_program = on_hangup && on_hangup(hangup_context, *this);
+    if (!ends_program) error_pending_ = true;
 }
 
 uint8_t SerialPort::status_slow() {

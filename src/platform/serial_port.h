@@ -99,8 +99,9 @@ class SerialPort final : public EventSource {
     // Writes queued output as far as the backend takes it.
     void flush();
 
-    // Set by the machine: called once when the port reports a hangup.
-    void (*on_hangup)(void* context, SerialPort& port) = nullptr;
+    // Set by the machine: called once when the port reports a hangup. It returns true when the
+    // hangup ends the program, which then gets no device error to report.
+    bool (*on_hangup)(void* context, SerialPort& port) = nullptr;
     void* hangup_context = nullptr;
 
     // EventSource

@@ -44,13 +44,14 @@ SetupOpen Program::open_setup_file() {
     const std::string_view tail = m_.dos().command_tail();
     if (!tail.empty()) setup_file_.name = std::string(tail.substr(1));
     const DosResult<uint16_t> opened = m_.dos().files().open(setup_file_.name, OpenMode::Read);
-    if (opened.error == DosError::FileNotFound) return SetupOpen::NotFound;
+    setup_file_.open_error = opened.error;
+    if (opened.error == DosError::FileNotFound) return setup_file_.opened = SetupOpen::NotFound;
     if (!opened.ok()) {
         print_text(kIncorrectFileName);
-        return SetupOpen::Unusable;
+        return setup_file_.opened = SetupOpen::Unusable;
     }
     setup_file_.handle = opened.value;
-    return SetupOpen::Found;
+    return setup_file_.opened = SetupOpen::Found;
 }
 
 // The file is read into a copy of the record, which replaces the record only when reading
@@ -119,6 +120,7 @@ void Program::load_setup_at_start() {
     }
     switch (load_setup()) {
         case SetupLoad::ReadError:
+            setup_file_.read_failed = true;
             print_text(kLoadError);
             leave_to_dos();
             throw ProgramEnd{kEndOfProgramStatus};

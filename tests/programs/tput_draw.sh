@@ -1,6 +1,5 @@
 #!/bin/sh
 # Draws on the terminal with tput alone, then leaves the cursor on row 19 and ends.
-# No row or column is 4: its cup byte is '$', which tput's padding parser misreads before "$<".
 [ "$TERM" = z100bw ] || exit 9
 tput cup 0 0
 tput ed
@@ -18,6 +17,9 @@ tput il1
 printf inserted
 tput cup 6 0
 tput dl1
+# Row and column 4: the cup bytes are '$', which must not start a padding "$<...>".
+tput cup 4 4
+printf '<4,4>'
 tput cup 12 2
 tput smso
 printf REV

@@ -1,5 +1,6 @@
 #include "support/headless_run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -25,6 +26,7 @@ HeadlessRun run_headless(const TempDir& dir, const std::vector<std::string>& arg
 HeadlessRun run_headless_on(const TempDir& dir, const std::vector<std::string>& args, int keys_fd,
                             int timeout_ms) {
     const std::string dump = dir.file(".screen");
+    const std::string error = dir.file(".stderr");
     std::vector<std::string> words = {KESTREL_BINARY, "--ui", "none", "--dump-screen", dump};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -35,8 +37,11 @@ HeadlessRun run_headless_on(const TempDir& dir, const std::vector<std::string>& 
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) == 0 && dup2(keys_fd, STDIN_FILENO) >= 0) {
+        const int err = open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (chdir(dir.path().c_str()) == 0 && dup2(keys_fd, STDIN_FILENO) >= 0 && err >= 0 &&
+            dup2(err, STDERR_FILENO) >= 0) {
             close(keys_fd);
+            close(err);
             execv(argv[0], argv.data());
         }
         _exit(127);
@@ -49,6 +54,7 @@ HeadlessRun run_headless_on(const TempDir& dir, const std::vector<std::string>& 
     else
         hang_up_child(pid, 2000);
 
+    run.error = dir.read(".stderr");
     std::istringstream lines(dir.read(".screen"));
     for (std::string line; std::getline(lines, line);) {
         if (run.rows.size() < 25)

@@ -14,6 +14,7 @@ struct HeadlessRun {
     int status = -1;                // exit status; -1 when it had to be stopped
     std::vector<std::string> rows;  // the 25 rows of the screen dump (blank without one)
     std::string cursor;             // its cursor line, "cursor ROW COL"
+    std::string error;              // all it wrote to standard error
 };
 
 // Runs kestrel with `args` plus --ui none and --dump-screen in `dir`, `keys` being all of

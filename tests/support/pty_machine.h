@@ -34,6 +34,8 @@ class TappedLine final : public LineBackend {
     bool take_error() override { return line_.take_error(); }
     bool reconnect() override { return line_.reconnect(); }
     int exit_status() const override { return line_.exit_status(); }
+    std::string ending() const override { return line_.ending(); }
+    void start() override { line_.start(); }
     void apply_config(const SerialConfig& c) override { line_.apply_config(c); }
     void set_break(bool on) override { line_.set_break(on); }
     void tick(uint64_t now_us) override { line_.tick(now_us); }
@@ -65,7 +67,8 @@ class PtyMachine {
   public:
     static constexpr int kTimedOut = -1;
 
-    // Starts `command` on the pty with TERM=z100bw.
+    // Starts `command` on the pty with TERM=z100bw, as a run of kestrel does: once the program's
+    // start-up is over.
     explicit PtyMachine(const std::string& command, int time_limit_ms = 20000);
 
     // Runs the program to its end; its exit status, kTimedOut when the time limit ended it.

@@ -51,7 +51,10 @@ std::unique_ptr<LineBackend> make_line_backend(const std::string& spec,
         case LineKind::Device:
             return std::make_unique<TermiosLine>(spec);
         case LineKind::Program:
-            return std::make_unique<PtyLine>(std::string(after(spec, kExec)), options.term);
+            // Started once the program's start-up is over, so that what it prints first (a
+            // shell's prompt) is not thrown away with what waited on the line before.
+            return std::make_unique<PtyLine>(std::string(after(spec, kExec)), options.term,
+                                             PtyLine::Start::Later);
         case LineKind::Tcp:
             return std::make_unique<TcpLine>(host_port(spec, kTcp));
         case LineKind::Telnet:

@@ -12,17 +12,20 @@ extern char** environ;
 namespace kestrel {
 
 ChildEnvironment::ChildEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
+    const std::vector<std::pair<std::string, std::string>>& overrides,
+    const std::vector<std::string>& removed) {
+    auto names = [](const std::string& entry, const std::string& name) {
+        return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+               entry[name.size()] == '=';
+    };
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
-        bool replaced = false;
-        for (const auto& [name, value] : overrides) {
-            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-                entry[name.size()] == '=') {
-                replaced = true;
-            }
-        }
-        if (!replaced) strings_.push_back(std::move(entry));
+        bool dropped = false;
+        for (const auto& [name, value] : overrides)
+            dropped = dropped || names(entry, name);
+        for (const std::string& name : removed)
+            dropped = dropped || names(entry, name);
+        if (!dropped) strings_.push_back(std::move(entry));
     }
     for (const auto& [name, value] : overrides)
         strings_.push_back(name + "=" + value);

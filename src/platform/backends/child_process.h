@@ -10,11 +10,12 @@
 
 namespace kestrel {
 
-// The environment of this process with some variables set anew, ready for execve. Built before
-// fork, since the child may only make async-signal-safe calls.
+// The environment of this process with some variables set anew and some removed, ready for
+// execve. Built before fork, since the child may only make async-signal-safe calls.
 class ChildEnvironment {
   public:
-    explicit ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& overrides);
+    explicit ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& overrides,
+                              const std::vector<std::string>& removed = {});
     char* const* envp() { return pointers_.data(); }
 
   private:

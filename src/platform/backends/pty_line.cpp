@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/backends/backend_error.h"
 #include "platform/backends/child_inputrc.h"
+#include "platform/backends/child_locale.h"
 #include "platform/backends/child_process.h"
+#include "platform/backends/child_terminfo.h"
 #include "platform/backends/login_shell.h"
 
 namespace kestrel {
@@ -20,6 +23,8 @@ namespace {
 // How long a program that has closed its terminal gets to finish exiting before it is hung up.
 constexpr int kExitGraceMs = 1000;
 constexpr int kHangupGraceMs = 500;
+// The status of a program that could not be run, as a shell gives it.
+constexpr int kCannotRun = 127;
 
 std::string base_name(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -27,10 +32,25 @@ std::string base_name(const std::string& path) {
 }
 }  // namespace
 
-PtyLine::PtyLine(std::string command, std::string term)
+PtyLine::PtyLine(std::string command, std::string term, Start when)
     : command_(std::move(command)), term_(std::move(term)) {
+    if (when == Start::Later) return;
     std::string error;
-    if (!start(error)) throw BackendError(error);
+    if (!spawn(error)) throw BackendError(error);
+}
+
+void PtyLine::start() {
+    if (started_) return;
+    if (!spawn(start_error_)) {
+        started_ = true;
+        ended_ = true;
+        exit_status_ = kCannotRun;
+    }
+}
+
+std::string PtyLine::ending() const {
+    if (!start_error_.empty()) return "could not be started: " + start_error_;
+    return "ended with status " + std::to_string(exit_status_);
 }
 
 PtyLine::~PtyLine() {
@@ -38,7 +58,7 @@ PtyLine::~PtyLine() {
     if (!ended_ && pid_ > 0) hang_up_child(pid_, kHangupGraceMs);
 }
 
-bool PtyLine::start(std::string& error) {
+bool PtyLine::spawn(std::string& error) {
     std::string program = "/bin/sh";
     std::vector<std::string> args = {"sh", "-c", command_};
     if (command_ == login_shell()) {
@@ -49,11 +69,23 @@ bool PtyLine::start(std::string& error) {
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::pair<std::string, std::string>> vars = {
-        {"TERM", term_}, {"LINES", std::to_string(kRows)}, {"COLUMNS", std::to_string(kColumns)}};
+    EnvironmentChange change = single_byte_locale(std::getenv("LC_ALL"));
+    std::vector<std::pair<std::string, std::string>>& vars = change.set;
+    vars.emplace_back("TERM", term_);
+    vars.emplace_back("LINES", std::to_string(kRows));
+    vars.emplace_back("COLUMNS", std::to_string(kColumns));
     if (const std::string& inputrc = child_inputrc(); !inputrc.empty())
         vars.emplace_back("INPUTRC", inputrc);
-    ChildEnvironment env(vars);
+    if (const std::string& terminfo = child_terminfo(); !terminfo.empty()) {
+        // The user's own TERMINFO directory is still searched, after kestrel's.
+        if (const char* own = std::getenv("TERMINFO"); own && *own) {
+            const char* dirs = std::getenv("TERMINFO_DIRS");
+            vars.emplace_back("TERMINFO_DIRS",
+                              std::string(own) + (dirs && *dirs ? ":" + std::string(dirs) : ""));
+        }
+        vars.emplace_back("TERMINFO", terminfo);
+    }
+    ChildEnvironment env(vars, change.unset);
 
     winsize size{};
     size.ws_col = kColumns;
@@ -69,12 +101,13 @@ bool PtyLine::start(std::string& error) {
         execve(program.c_str(), argv.data(), env.envp());
         static const char msg[] = "kestrel: cannot run the program\r\n";
         [[maybe_unused]] ssize_t w = ::write(STDERR_FILENO, msg, sizeof msg - 1);
-        _exit(127);
+        _exit(kCannotRun);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     master_.reset(master);
     pid_ = pid;
+    started_ = true;
     ended_ = false;
     exit_status_ = 0;
     return true;
@@ -101,7 +134,9 @@ size_t PtyLine::read(uint8_t* buf, size_t n) {
 }
 
 // Output for a program that has gone is dropped; the read side sees the end and reports it.
+// Output before the program has started waits for it.
 size_t PtyLine::write(const uint8_t* buf, size_t n) {
+    if (!started_) return 0;
     if (!master_) return n;
     ssize_t w = ::write(master_.get(), buf, n);
     if (w >= 0) return static_cast<size_t>(w);
@@ -111,8 +146,8 @@ size_t PtyLine::write(const uint8_t* buf, size_t n) {
 
 bool PtyLine::reconnect() {
     if (!ended_) return true;
-    std::string ignored;
-    return start(ignored);
+    start_error_.clear();
+    return spawn(start_error_);
 }
 
 }  // namespace kestrel

@@ -17,11 +17,15 @@ class PtyLine final : public LineBackend {
     static constexpr int kColumns = 80;
     static constexpr int kRows = 24;
 
+    enum class Start { Now, Later };
+
     // Runs `/bin/sh -c COMMAND`, or, when the command is the user's login shell itself, that
     // shell as a login shell, as a terminal's first shell is. The child gets TERM=`term`, LINES
-    // and COLUMNS, an INPUTRC with bracketed paste off (see child_inputrc.h), and kestrel's
-    // working directory. Throws BackendError when no pty can be had.
-    PtyLine(std::string command, std::string term);
+    // and COLUMNS, an INPUTRC with bracketed paste off (see child_inputrc.h), kestrel's own
+    // terminfo entry (child_terminfo.h), a single-byte character type (child_locale.h) and
+    // kestrel's working directory. Started now, a failure to get a pty throws BackendError;
+    // started later, by start(), it is a program that ended at once with status 127.
+    PtyLine(std::string command, std::string term, Start when = Start::Now);
     ~PtyLine() override;
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
@@ -32,19 +36,23 @@ class PtyLine final : public LineBackend {
     bool hung_up() const override { return ended_; }
     bool reconnect() override;
     int exit_status() const override { return exit_status_; }
+    std::string ending() const override;
+    void start() override;
 
     pid_t pid() const { return pid_; }
 
   private:
-    bool start(std::string& error);
+    bool spawn(std::string& error);
     void program_ended();
 
     std::string command_;
     std::string term_;
     UniqueFd master_;
     pid_t pid_ = -1;
+    bool started_ = false;
     bool ended_ = false;
     int exit_status_ = 0;
+    std::string start_error_;
 };
 
 }  // namespace kestrel

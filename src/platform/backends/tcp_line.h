@@ -21,6 +21,7 @@ class TcpLine final : public LineBackend {
     size_t read(uint8_t* buf, size_t n) override;
     size_t write(const uint8_t* buf, size_t n) override;
     bool hung_up() const override { return !socket_; }
+    std::string ending() const override { return "closed by the peer"; }
     bool reconnect() override;
 
     // Closes the connection as if the peer had.

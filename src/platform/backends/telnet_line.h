@@ -31,6 +31,7 @@ class TelnetLine final : public LineBackend {
     size_t read(uint8_t* buf, size_t n) override;
     size_t write(const uint8_t* buf, size_t n) override;
     bool hung_up() const override { return tcp_.hung_up(); }
+    std::string ending() const override { return "closed by the peer"; }
     bool reconnect() override;
     void tick(uint64_t now_us) override;
     uint64_t deadline_us() const override;

@@ -1,0 +1,33 @@
+#include "app/line_status_row.h"
+
+#include "ui/tty_frontend.h"
+
+namespace kestrel {
+
+LineStatusRow::LineStatusRow(Machine& machine, TtyFrontend& tty, std::string j1_spec,
+                             std::string j2_spec)
+    : machine_(machine), tty_(tty), specs_{std::move(j1_spec), std::move(j2_spec)} {
+    shown_ = text();
+    tty_.set_status(shown_);
+}
+
+std::string LineStatusRow::text() {
+    std::string row = "kestrel";
+    for (PortId id : {PortId::J1, PortId::J2}) {
+        SerialPort& port = machine_.port(id);
+        row += id == PortId::J1 ? "  J1 " : "  J2 ";
+        row += specs_[static_cast<int>(id)];
+        if (port.hung_up_reported())
+            row += ": " + port.backend().ending() + "; a typed key opens it again";
+    }
+    return row;
+}
+
+void LineStatusRow::service(const pollfd*, int, uint64_t) {
+    std::string now = text();
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    tty_.set_status(shown_);
+}
+
+}  // namespace kestrel

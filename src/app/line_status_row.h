@@ -1,0 +1,33 @@
+#pragma once
+// The text of the row below the status line on the user's terminal: what each serial port is
+// wired to and, for a port whose far end has hung up and which stays closed, what ended and
+// that a typed key opens it again. It follows the ports as the machine serves them.
+
+#include <array>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/machine.h"
+
+namespace kestrel {
+
+class TtyFrontend;
+
+class LineStatusRow final : public EventSource {
+  public:
+    LineStatusRow(Machine& machine, TtyFrontend& tty, std::string j1_spec, std::string j2_spec);
+
+    // The row's text for the ports' present state.
+    std::string text();
+
+    int watch(pollfd*, int) override { return 0; }
+    void service(const pollfd* fds, int count, uint64_t now_us) override;
+
+  private:
+    Machine& machine_;
+    TtyFrontend& tty_;
+    std::array<std::string, 2> specs_;
+    std::string shown_;
+};
+
+}  // namespace kestrel
