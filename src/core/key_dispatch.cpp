@@ -30,6 +30,17 @@ Entry Program::dispatch_key(uint8_t key) {
                 return Entry::SendStage;
             case 'J':
                 return key_messages_.key_editor();
+            case 'S':
+            case 'T':
+            case 'U':
+            case 'V':
+            case 'W':
+                return key_messages_.select_key(code - 'S' + 1);
+            case 'P':
+            case 'Q':
+            case 'R':
+                if (rec_[Field::f6_f8_option] != 0) break;
+                return key_messages_.select_key(code - 'P' + 6);
             case '@':
                 keys_.literal_next = true;
                 return Entry::LoopTop;
