@@ -43,6 +43,8 @@ LineChoice line_choice(const std::string& option, const std::string& spec,
     return c;
 }
 
+}  // namespace
+
 DriveMapping drive_mapping(const std::string& text) {
     if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
         throw UsageError("--drive: expected X=DIR, as in --drive A=floppy, not '" + text + "'");
@@ -58,6 +60,8 @@ DriveMapping drive_mapping(const std::string& text) {
     d.directory = absolute(d.directory);
     return d;
 }
+
+namespace {
 
 std::string one_of(const std::string& option, const std::string& value,
                    std::initializer_list<const char*> choices) {
@@ -85,7 +89,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                  "kestrel");
     app.footer(
         "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys\n"
-        "of this keyboard; the key map is in the README.\n");
+        "of this keyboard; the key map is in the README.\n"
+        "kestrel render --help: pictures of the screen from a file of received bytes.\n");
 
     std::string j1 = "none";
     std::string j2 = "exec:" + defaults.login_shell;

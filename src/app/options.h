@@ -46,6 +46,10 @@ struct OptionDefaults {
 };
 OptionDefaults system_option_defaults();
 
+// The value of --drive (X=DIR, an existing directory, not C); throws std::runtime_error with
+// the message for the user.
+DriveMapping drive_mapping(const std::string& text);
+
 struct CommandLine {
     Options options;
     bool run = true;  // false: print `output` and `error`, then exit with `exit_code`

@@ -40,8 +40,11 @@ class Console {
     const GlyphTable* font_base() const { return font_base_; }
     void set_font_base(const GlyphTable* table) {
         font_base_ = table;
+        if (table != &kNormalFont) control_glyphs_ = table;
         update_attributes();
     }
+    // The table that cells marked kCellControlGlyph were drawn from; nullptr before any.
+    const GlyphTable* control_glyph_table() const { return control_glyphs_; }
 
     // Keyboard queue: key codes as the program reads them.
     bool key_ready() const { return key_count_ != 0; }
@@ -126,6 +129,7 @@ class Console {
     VideoMemory& video_;
     Screen screen_;
     const GlyphTable* font_base_ = &kNormalFont;
+    const GlyphTable* control_glyphs_ = nullptr;
     State state_ = State::Normal;
     uint8_t attributes_ = 0;               // flags every printed cell gets (reverse, glyph table)
     uint8_t graphics_from_ = kNoGraphics;  // the first code drawn as a graphics character

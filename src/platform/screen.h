@@ -24,6 +24,9 @@ struct Screen {
     static constexpr int kStatusRow = 24;
 
     Cell cells[kRows][kCols];
+    // The 80 cells of a row; readers go through it, so that the rows may move.
+    const Cell* row(int r) const { return cells[r]; }
+
     uint8_t cursor_row = 0;
     uint8_t cursor_col = 0;
     bool cursor_visible = true;

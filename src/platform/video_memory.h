@@ -46,6 +46,12 @@ class VideoMemory {
     }
     void clear_all() { plane_.fill(0); }
 
+    // The 80 bytes of a displayed scan line, counted from the top of the screen (0 to 224).
+    const uint8_t* scan_line(int from_top) const {
+        return &plane_[from_top / kScanLinesPerRow * kRowStride +
+                       from_top % kScanLinesPerRow * kScanLineStride];
+    }
+
     bool pixel(int x, int scan_line_from_top) const {
         int q = scan_line_from_top / kScanLinesPerRow, s = scan_line_from_top % kScanLinesPerRow;
         return plane_[q * kRowStride + s * kScanLineStride + x / 8] & (0x80 >> (x % 8));

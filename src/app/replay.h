@@ -1,0 +1,42 @@
+#pragma once
+// The program on a headless machine whose line is a recording of received bytes: it starts as
+// a run does (the setup file, the start screen), enters 4010 mode first when asked (as Shift F9
+// does), then receives every byte through the receive path, and stops once it has taken them
+// all and waits, or waits for a key (no one types during a replay). Time is virtual: delays
+// cost nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "platform/machine.h"
+
+namespace kestrel {
+
+struct ReplayOptions {
+    std::string setup_file;  // empty: the default name
+    bool tek = false;
+    MachineType machine = MachineType::Z100;
+    std::vector<DriveMapping> drives;
+};
+
+class Replay {
+  public:
+    Replay(const ReplayOptions& options, std::vector<uint8_t> received);
+    ~Replay();
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+    // Runs the program over the bytes.
+    void run();
+
+    const Machine& machine() const;
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace kestrel
