@@ -63,6 +63,7 @@ Entry Program::dispatch_key(uint8_t key) {
                 if (prefix == '0') {
                     if (last == 'I') return tek_.tek_leave();
                     if (last == 'J') return printer_copy_off();
+                    if (last == 'K') return disk_menu_.special_menu();
                 } else {
                     switch (last) {
                         case 'A':

@@ -11,6 +11,7 @@
 
 #include "core/flow.h"
 #include "core/routine.h"
+#include "disk/disk_menu.h"
 #include "keys/key_messages.h"
 #include "platform/machine.h"
 #include "setup/setup_record.h"
@@ -120,6 +121,7 @@ class Program {
     bool& cr_breaks_line() { return cr_breaks_line_; }
     Tek& tek() { return tek_; }
     KeyMessages& key_messages() { return key_messages_; }
+    DiskMenu& disk_menu() { return disk_menu_; }
 
     // --- Main loop and hook table ---
     [[gnu::noinline]] Flow call(Routine r, uint8_t ch);
@@ -290,6 +292,7 @@ class Program {
     bool cr_breaks_line_ = true;
     Tek tek_{*this};
     KeyMessages key_messages_{*this};
+    DiskMenu disk_menu_{*this};
 
     // --- Setup file and file services ---
     void take_file_handle(uint16_t handle);
