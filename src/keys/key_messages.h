@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "core/flow.h"
-#include "core/routine.h"
 
 namespace kestrel {
 
