@@ -1,0 +1,81 @@
+// The Z19 console on any bytes from a host. The first byte chooses whether the plane starts
+// with pixels and how the rest is cut into the runs of Console::write. Checked after the input:
+// the cursor and the saved cursor lie on the screen, the text shadow follows the cells, the
+// keyboard queue holds nothing but whole replies of the console, and writing in runs gives the
+// same screen, shadow and plane as writing one byte at a time.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "screen_checks.h"
+
+namespace {
+
+using kestrel::Console;
+using kestrel::Screen;
+using kestrel::VideoMemory;
+
+struct Terminal {
+    VideoMemory video;
+    Console console{video};
+};
+
+// Pixels in every scan line of every text row, the text shadow left as it is.
+void fill_plane(VideoMemory& video) {
+    constexpr size_t kPixelBytes = VideoMemory::kScanLinesPerRow * VideoMemory::kScanLineStride;
+    for (size_t i = 0; i < VideoMemory::kPlaneSize; ++i)
+        if (i % VideoMemory::kRowStride < kPixelBytes)
+            video.plane()[i] = static_cast<uint8_t>(i * 37 + 11);
+    ++video.graphics_changes;
+}
+
+// Everything in the keyboard queue is a whole reply of the console.
+void check_replies(Console& console) {
+    std::string keys;
+    while (console.key_ready())
+        keys += static_cast<char>(console.take_key());
+    for (std::string_view rest = keys; !rest.empty();)
+        rest = kestrel::fuzz::take_reply(rest);
+}
+
+bool same_screen(const Screen& a, const Screen& b) {
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_row == b.cursor_row &&
+           a.cursor_col == b.cursor_col && a.cursor_visible == b.cursor_visible &&
+           a.block_cursor == b.block_cursor && a.line25_enabled == b.line25_enabled &&
+           a.wrap == b.wrap && a.insert_indicator == b.insert_indicator &&
+           a.bell_count == b.bell_count && a.changes == b.changes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t options = data[0];
+    ++data;
+    --size;
+    auto bulk = std::make_unique<Terminal>();
+    auto bytewise = std::make_unique<Terminal>();
+    if (options & 0x01) {
+        fill_plane(bulk->video);
+        fill_plane(bytewise->video);
+    }
+    // Runs of 1 to 16 bytes, or the whole input at once.
+    const size_t run = options & 0x80 ? size : ((options >> 1) & 0x0F) + 1;
+    for (size_t i = 0; i < size; i += run)
+        bulk->console.write(data + i, std::min(run, size - i));
+    for (size_t i = 0; i < size; ++i)
+        bytewise->console.put(data[i]);
+
+    FUZZ_CHECK(same_screen(bulk->console.screen(), bytewise->console.screen()));
+    FUZZ_CHECK(std::memcmp(bulk->video.plane(), bytewise->video.plane(), VideoMemory::kPlaneSize) ==
+               0);
+    kestrel::fuzz::check_cursor(bulk->console.screen());
+    kestrel::fuzz::check_shadow(bulk->console.screen(), bulk->video);
+    check_replies(bulk->console);
+
+    // The saved cursor: cancel any sequence, then restore it.
+    const uint8_t restore[] = {0x18, 0x1B, 'k'};
+    bulk->console.write(restore, sizeof restore);
+    kestrel::fuzz::check_cursor(bulk->console.screen());
+    return 0;
+}
