@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/program.h"
+#include "host_run.h"
 #include "screen_checks.h"
-#include "support/program_session.h"
 
 namespace {
 
@@ -51,9 +51,7 @@ void set_options(Program& program, TestMachine& tm, uint8_t options, uint8_t fil
 // XON and XOFF may go out between any two bytes, as flow control does on a serial line; the
 // rest is typed keys and whole replies.
 void check_sent(std::string_view sent) {
-    std::string rest;
-    for (char c : sent)
-        if (c != 0x11 && c != 0x13) rest += c;
+    const std::string rest = kestrel::fuzz::without_flow_control(sent);
     for (std::string_view r = rest; !r.empty();)
         r = r.front() == kTypedKey ? r.substr(1) : kestrel::fuzz::take_reply(r);
 }
@@ -69,28 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ProgramSession s;
     if (options & kPtyLike) s.tm.stage_like_a_pty(PortId::J2);
-    std::string sent;
     s.tm.env.then([&] {
         set_options(s.program, s.tm, options, filter_code, substitute);
         s.tm.sent();  // what start-up sent
     });
-    size_t pieces = 0;
-    for (size_t at = 0; at < host.size(); at += piece) {
-        const std::string bytes(host.substr(at, piece));
-        const bool key = ++pieces % 4 == 0;
-        s.tm.env.then([&s, &sent, bytes, key] {
-            sent += s.tm.sent();
-            s.tm.host(bytes);
-            if (key) s.tm.type(std::string(1, kTypedKey));
-        });
-    }
-    for (int i = 0; i < 8; ++i)  // keys for holds still waiting at the end
-        s.tm.env.then([&] {
-            sent += s.tm.sent();
-            s.tm.type(std::string(1, kTypedKey));
-        });
-    s.run();
-    sent += s.tm.sent();
+    const std::string sent = kestrel::fuzz::run_host(s, host, piece, 4, kTypedKey);
 
     const Machine& m = s.tm.machine();
     kestrel::fuzz::check_cursor(m.console().screen());

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/program.h"
+#include "host_run.h"
 #include "screen_checks.h"
-#include "support/program_session.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ bool address_byte(char c) {
 }
 
 void check_sent(std::string_view sent) {
-    std::string rest;
-    for (char c : sent)
-        if (c != 0x11 && c != 0x13) rest += c;
+    const std::string rest = kestrel::fuzz::without_flow_control(sent);
     for (std::string_view r = rest; !r.empty();) {
         if (r.size() >= 6 && address_byte(r[1]) && address_byte(r[2]) && address_byte(r[3]) &&
             address_byte(r[4]) && r[5] == '\r') {
@@ -66,26 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view host(reinterpret_cast<const char*>(data + 1), size - 1);
 
     ProgramSession s;
-    std::string sent;
     s.tm.env.then([&] { s.tm.type(kEnterTek); });
     s.tm.env.then([&] { s.tm.sent(); });
-    size_t pieces = 0;
-    for (size_t at = 0; at < host.size(); at += piece) {
-        const std::string bytes(host.substr(at, piece));
-        const bool key = ++pieces % 3 == 0;
-        s.tm.env.then([&s, &sent, bytes, key] {
-            sent += s.tm.sent();
-            s.tm.host(bytes);
-            if (key) s.tm.type(std::string(1, kTypedKey));
-        });
-    }
-    for (int i = 0; i < 8; ++i)
-        s.tm.env.then([&] {
-            sent += s.tm.sent();
-            s.tm.type(std::string(1, kTypedKey));
-        });
-    s.run();
-    sent += s.tm.sent();
+    const std::string sent = kestrel::fuzz::run_host(s, host, piece, 3, kTypedKey);
 
     const Machine& m = s.tm.machine();
     check_untouched(m.video());
