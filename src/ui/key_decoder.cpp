@@ -270,6 +270,7 @@ void KeyDecoder::start_sequence(State state) {
     param_count_ = 0;
     seq_bytes_ = 0;
     malformed_ = false;
+    in_attributes_ = false;
 }
 
 void KeyDecoder::in_sequence(uint8_t byte, std::string& keys) {
@@ -287,6 +288,16 @@ void KeyDecoder::in_sequence(uint8_t byte, std::string& keys) {
     }
     if (state_ == State::Csi && first && byte == '[') {
         state_ = State::LinuxFKey;
+        return;
+    }
+    if (state_ == State::Csi && first && byte == '?') {
+        in_attributes_ = true;
+        attribute_ = 0;
+        attributes_seen_ = 0;
+        return;
+    }
+    if (in_attributes_) {
+        in_attributes(byte);
         return;
     }
     if (byte >= '0' && byte <= '9') {
@@ -309,6 +320,24 @@ void KeyDecoder::in_sequence(uint8_t byte, std::string& keys) {
             finish_csi(byte, keys);
         else
             finish_ss3(byte, keys);
+    }
+}
+
+void KeyDecoder::in_attributes(uint8_t byte) {
+    if (byte >= '0' && byte <= '9') {
+        attribute_ = static_cast<uint16_t>(std::min(9999, attribute_ * 10 + (byte - '0')));
+        return;
+    }
+    if (attribute_ < 64) attributes_seen_ |= uint64_t{1} << attribute_;
+    attribute_ = 0;
+    if (byte == ';') return;
+    if (byte >= 0x40) {
+        state_ = State::Ground;
+        in_attributes_ = false;
+        if (byte == 'c') {
+            attributes_ = attributes_seen_;
+            attributes_answered_ = true;
+        }
     }
 }
 

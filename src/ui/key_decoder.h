@@ -52,6 +52,12 @@ class KeyDecoder {
             feed(data[i], now_us, keys);
     }
 
+    // The terminal's answer to the primary device attributes query (CSI ? Ps ; ... c), which
+    // comes in with the keys and is taken out of them: whether it came, and its parameters
+    // below 64 (4: the terminal draws sixel graphics).
+    bool attributes_answered() const { return attributes_answered_; }
+    bool has_attribute(int n) const { return n >= 0 && n < 64 && (attributes_ >> n & 1); }
+
     // When a sequence is left unfinished: the time at which expire() settles it.
     uint64_t deadline_us() const;
     // Settles an unfinished sequence whose time is up: a lone ESC becomes the ESC key.
@@ -68,15 +74,21 @@ class KeyDecoder {
     void start_sequence(State state);
     void finish_csi(uint8_t final_byte, std::string& keys);
     void finish_ss3(uint8_t final_byte, std::string& keys);
+    void in_attributes(uint8_t byte);
 
     State state_ = State::Ground;
     bool crosshair_ = false;
     uint64_t started_us_ = 0;  // arrival of the ESC that began the unfinished sequence
     uint16_t params_[kMaxParams] = {};
     int param_count_ = 0;
-    int seq_bytes_ = 0;       // bytes after the introducer ESC [ or ESC O
-    bool malformed_ = false;  // private markers, intermediates or too many parameters
-    int paste_match_ = 0;     // bytes of the paste terminator seen so far
+    int seq_bytes_ = 0;           // bytes after the introducer ESC [ or ESC O
+    bool malformed_ = false;      // private markers, intermediates or too many parameters
+    int paste_match_ = 0;         // bytes of the paste terminator seen so far
+    bool in_attributes_ = false;  // inside CSI ? ... (a device attributes answer)
+    uint16_t attribute_ = 0;      // the parameter being read
+    uint64_t attributes_seen_ = 0;
+    uint64_t attributes_ = 0;
+    bool attributes_answered_ = false;
 };
 
 }  // namespace kestrel

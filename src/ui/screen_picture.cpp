@@ -153,18 +153,30 @@ bool plane_is_blank(const VideoMemory& video) {
     return true;
 }
 
+// Each pixel covers a range of the picture's pixels, at least one: made bigger it is the
+// nearest one, made smaller it is lit when any of its range is, so that no line is lost.
 void scale_picture(const ScreenPicture& picture, int width, int height, GrayImage& out) {
     out.width = width;
     out.height = height;
-    out.pixels.resize(static_cast<size_t>(width) * height);
-    std::vector<int> source_x(static_cast<size_t>(width));
+    out.pixels.assign(static_cast<size_t>(width) * height, 0);
+    const auto range = [](int i, int size, int source) {
+        const int from = static_cast<int>(static_cast<int64_t>(i) * source / size);
+        const int to = static_cast<int>(static_cast<int64_t>(i + 1) * source / size);
+        return std::pair<int, int>{from, std::max(to, from + 1)};
+    };
+    std::vector<std::pair<int, int>> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
-        source_x[x] = static_cast<int>(static_cast<int64_t>(x) * ScreenPicture::kWidth / width);
+        columns[x] = range(x, width, ScreenPicture::kWidth);
     for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>(static_cast<int64_t>(y) * ScreenPicture::kHeight / height);
+        const auto [y0, y1] = range(y, height, ScreenPicture::kHeight);
         uint8_t* row = &out.pixels[static_cast<size_t>(y) * width];
-        for (int x = 0; x < width; ++x)
-            row[x] = picture.lit(source_x[x], sy) ? 255 : 0;
+        for (int x = 0; x < width; ++x) {
+            bool lit = false;
+            for (int sy = y0; sy < y1 && !lit; ++sy)
+                for (int sx = columns[x].first; sx < columns[x].second && !lit; ++sx)
+                    lit = picture.lit(sx, sy);
+            row[x] = lit ? 255 : 0;
+        }
     }
 }
 

@@ -51,7 +51,8 @@ struct GrayImage {
     uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// The picture at any size, each pixel the nearest one of the picture.
+// The picture at any size: made bigger each pixel is the nearest one of the picture, made
+// smaller a pixel is lit when any of those it stands for is.
 void scale_picture(const ScreenPicture& picture, int width, int height, GrayImage& out);
 // The Z-100 shows its 640x225 pixels on a 4:3 screen, a pixel about 2.4 times as tall as wide:
 // the picture `width` pixels wide and three quarters of that high.

@@ -31,12 +31,18 @@ void TtyFrontend::resized() {
     winsize size{};
     if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 && ioctl(in_fd_, TIOCGWINSZ, &size) != 0) return;
     if (size.ws_col == 0 || size.ws_row == 0) return;
-    resize_to(size.ws_col, size.ws_row);
+    resize_to(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
 }
 
-void TtyFrontend::resize_to(int cols, int rows) {
+void TtyFrontend::resize_to(int cols, int rows, int width_px, int height_px) {
     renderer_.resize(cols, rows);
+    picture_.resize(cols, rows, width_px, height_px);
     redraw_ = true;
+}
+
+void TtyFrontend::show_pictures(const VideoMemory* video) {
+    video_ = video;
+    out_ += "[c";  // primary device attributes: 4 among them means sixel
 }
 
 int TtyFrontend::watch(pollfd* fds, int max) {
@@ -51,8 +57,10 @@ int TtyFrontend::watch(pollfd* fds, int max) {
 uint64_t TtyFrontend::deadline_us() const {
     uint64_t deadline = decoder_.deadline_us();
     if (pending_head_ < pending_keys_.size() && console_.key_room() > 0) return 0;
-    if (redraw_ || console_.screen().changes != drawn_changes_)
-        deadline = std::min(deadline, drawn_once_ ? last_frame_us_ + kFrameUs : 0);
+    if (screen_changed()) {
+        const uint64_t interval = picture_mode_ ? kPictureFrameUs : kFrameUs;
+        deadline = std::min(deadline, drawn_once_ ? last_frame_us_ + interval : 0);
+    }
     if (console_.screen().bell_count != bells_rung_)
         deadline = std::min(deadline, rung_once_ ? last_bell_us_ + kBellIntervalUs : 0);
     return deadline;
@@ -83,15 +91,50 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
         last_bell_us_ = now_us;
         rung_once_ = true;
     }
-    if ((redraw_ || screen.changes != drawn_changes_) &&
-        (!drawn_once_ || now_us >= last_frame_us_ + kFrameUs)) {
-        renderer_.draw(screen, out_);
-        drawn_changes_ = screen.changes;
-        redraw_ = false;
+    const uint64_t interval = picture_mode_ ? kPictureFrameUs : kFrameUs;
+    if (screen_changed() && (!drawn_once_ || now_us >= last_frame_us_ + interval)) {
+        draw_frame();
         last_frame_us_ = now_us;
         drawn_once_ = true;
     }
     write_out();
+}
+
+bool TtyFrontend::screen_changed() const {
+    return redraw_ || console_.screen().changes != drawn_changes_ ||
+           (video_ && video_->graphics_changes != drawn_graphics_);
+}
+
+// The text as the renderer draws it, or the picture while the plane holds pixels.
+void TtyFrontend::draw_frame() {
+    const Screen& screen = console_.screen();
+    if (video_ && video_->graphics_changes != checked_graphics_) {
+        plane_blank_ = plane_is_blank(*video_);
+        checked_graphics_ = video_->graphics_changes;
+    }
+    const bool picture = video_ && !plane_blank_;
+    if (picture != picture_mode_) {
+        if (picture) {
+            picture_.invalidate();
+        } else {
+            picture_.leave(out_);
+            renderer_.invalidate();
+        }
+        picture_mode_ = picture;
+    }
+    if (redraw_) {
+        renderer_.invalidate();
+        picture_.invalidate();
+    }
+    if (picture_mode_) {
+        compose_screen_picture(console_, *video_, true, composed_);
+        picture_.draw(composed_, out_);
+    } else {
+        renderer_.draw(screen, out_);
+    }
+    drawn_changes_ = screen.changes;
+    if (video_) drawn_graphics_ = video_->graphics_changes;
+    redraw_ = false;
 }
 
 void TtyFrontend::read_keys(uint64_t now_us) {
@@ -105,6 +148,14 @@ void TtyFrontend::read_keys(uint64_t now_us) {
     }
     decoder_.set_crosshair(console_.crosshair_keys());
     decoder_.feed(buffer, static_cast<size_t>(n), now_us, pending_keys_);
+    if (decoder_.attributes_answered()) {
+        const auto kind = decoder_.has_attribute(4) ? PictureRenderer::Kind::Sixel
+                                                    : PictureRenderer::Kind::Braille;
+        if (kind != picture_.kind()) {
+            picture_.set_kind(kind);
+            redraw_ = true;
+        }
+    }
 }
 
 void TtyFrontend::push_keys() {

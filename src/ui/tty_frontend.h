@@ -10,8 +10,11 @@
 
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/video_memory.h"
 #include "ui/key_decoder.h"
+#include "ui/picture_renderer.h"
 #include "ui/renderer.h"
+#include "ui/screen_picture.h"
 
 namespace kestrel {
 
@@ -20,6 +23,7 @@ class TerminalMode;
 class TtyFrontend final : public EventSource {
   public:
     static constexpr uint64_t kFrameUs = 1000000 / 60;
+    static constexpr uint64_t kPictureFrameUs = 1000000 / 20;
     static constexpr uint64_t kBellIntervalUs = 250000;
     static constexpr size_t kReadBlock = 256;
 
@@ -36,9 +40,15 @@ class TtyFrontend final : public EventSource {
     // terminal has that row.
     void set_status(std::string_view text);
 
+    // While the graphics plane holds pixels, the screen is shown as a picture (sixel when the
+    // terminal's device attributes say it draws them, else braille), at most 20 times a second.
+    // Asks the terminal for its device attributes.
+    void show_pictures(const VideoMemory* video);
+    PictureRenderer::Kind picture_kind() const { return picture_.kind(); }
+
     // Rereads the terminal's size; the next frame redraws everything.
     void resized();
-    void resize_to(int cols, int rows);
+    void resize_to(int cols, int rows, int width_px = 0, int height_px = 0);
 
     int watch(pollfd* fds, int max) override;
     uint64_t deadline_us() const override;
@@ -48,6 +58,8 @@ class TtyFrontend final : public EventSource {
     void read_keys(uint64_t now_us);
     void push_keys();
     bool frame_due() const;
+    bool screen_changed() const;
+    void draw_frame();
     bool bell_due() const;
     void write_out();
     void stop(int signal);
@@ -68,6 +80,14 @@ class TtyFrontend final : public EventSource {
     uint64_t drawn_changes_ = 0;
     uint64_t last_frame_us_ = 0;
     bool drawn_once_ = false;
+
+    const VideoMemory* video_ = nullptr;
+    PictureRenderer picture_;
+    ScreenPicture composed_;
+    bool picture_mode_ = false;
+    uint64_t drawn_graphics_ = 0;
+    uint64_t checked_graphics_ = ~uint64_t{0};
+    bool plane_blank_ = true;
 
     uint32_t bells_rung_;
     uint64_t last_bell_us_ = 0;

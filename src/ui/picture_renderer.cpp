@@ -1,0 +1,146 @@
+#include "ui/picture_renderer.h"
+
+#include <sixel.h>
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+// Without the terminal's size in pixels: a cell twice as tall as wide (braille dots are then
+// square), and for sixel a cell of 10x20 pixels.
+constexpr int kBrailleCellWidth = 1, kBrailleCellHeight = 2;
+constexpr int kSixelCellWidth = 10, kSixelCellHeight = 20;
+
+// The dot of each bit of a braille character, as (column, row) in its 2x4 cell.
+constexpr int kBrailleDots[8][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {0, 3}, {1, 3}};
+
+void append_utf8(uint32_t code, std::string& out) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+int write_sixel(char* data, int size, void* context) {
+    static_cast<std::string*>(context)->append(data, static_cast<size_t>(size));
+    return 0;
+}
+
+}  // namespace
+
+void PictureRenderer::set_kind(Kind kind) {
+    if (kind != kind_) valid_ = false;
+    kind_ = kind;
+}
+
+void PictureRenderer::resize(int cols, int rows, int width_px, int height_px) {
+    cols_ = std::max(cols, 1);
+    rows_ = std::max(rows, 1);
+    width_px_ = width_px;
+    height_px_ = height_px;
+    valid_ = false;
+}
+
+// The biggest 4:3 area of the terminal; a sixel image leaves the last row free, so that
+// drawing it never scrolls the terminal.
+PictureRenderer::Layout PictureRenderer::layout() const {
+    const bool sixel = kind_ == Kind::Sixel;
+    const bool known = width_px_ > 0 && height_px_ > 0;
+    const int cw =
+        known ? std::max(width_px_ / cols_, 1) : (sixel ? kSixelCellWidth : kBrailleCellWidth);
+    const int ch =
+        known ? std::max(height_px_ / rows_, 1) : (sixel ? kSixelCellHeight : kBrailleCellHeight);
+    const int rows = sixel ? std::max(rows_ - 1, 1) : rows_;
+    const int pw = std::max(std::min(cols_ * cw, rows * ch * 4 / 3), 4);
+    const int ph = pw * 3 / 4;
+    Layout l;
+    if (sixel) {
+        l.width = pw;
+        l.height = ph;
+        l.cols = (pw + cw - 1) / cw;
+        l.rows = (ph + ch - 1) / ch;
+    } else {
+        l.width = std::min(2 * pw / cw, 2 * cols_);
+        l.height = std::min(4 * ph / ch, 4 * rows_);
+        l.cols = (l.width + 1) / 2;
+        l.rows = (l.height + 3) / 4;
+    }
+    return l;
+}
+
+void PictureRenderer::scale(const ScreenPicture& picture, GrayImage& out) const {
+    const Layout l = layout();
+    scale_picture(picture, l.width, l.height, out);
+}
+
+void PictureRenderer::draw(const ScreenPicture& picture, std::string& out) {
+    const Layout l = layout();
+    GrayImage image;
+    scale_picture(picture, l.width, l.height, image);
+    if (!valid_) {
+        out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+        if (kind_ == Kind::Sixel) out += "\x1b[?80h";
+        drawn_rows_.assign(static_cast<size_t>(l.rows), std::string());
+        valid_ = true;
+    }
+    if (kind_ == Kind::Sixel)
+        draw_sixel(image, out);
+    else
+        draw_braille(image, l, out);
+}
+
+std::vector<std::string> PictureRenderer::braille_rows(const GrayImage& image,
+                                                       const Layout& layout) {
+    std::vector<std::string> rows(static_cast<size_t>(layout.rows));
+    for (int r = 0; r < layout.rows; ++r) {
+        for (int c = 0; c < layout.cols; ++c) {
+            uint32_t bits = 0;
+            for (int b = 0; b < 8; ++b) {
+                const int x = 2 * c + kBrailleDots[b][0], y = 4 * r + kBrailleDots[b][1];
+                if (x < image.width && y < image.height && image.at(x, y)) bits |= 1u << b;
+            }
+            append_utf8(0x2800 + bits, rows[r]);
+        }
+    }
+    return rows;
+}
+
+void PictureRenderer::draw_braille(const GrayImage& image, const Layout& layout, std::string& out) {
+    std::vector<std::string> rows = braille_rows(image, layout);
+    for (int r = 0; r < layout.rows; ++r) {
+        if (rows[r] == drawn_rows_[r]) continue;
+        out += "\x1b[" + std::to_string(r + 1) + ";1H";
+        out += rows[r];
+        drawn_rows_[r] = std::move(rows[r]);
+    }
+}
+
+// A two-colour image, black and white, from the top left corner of the screen: the pixels are
+// indexes into a palette of the two.
+void PictureRenderer::draw_sixel(const GrayImage& image, std::string& out) {
+    sixel_output_t* output = nullptr;
+    if (SIXEL_FAILED(sixel_output_new(&output, &write_sixel, &out, nullptr))) return;
+    sixel_dither_t* dither = nullptr;
+    if (SIXEL_SUCCEEDED(sixel_dither_new(&dither, 2, nullptr))) {
+        unsigned char palette[6] = {0, 0, 0, 255, 255, 255};
+        sixel_dither_set_palette(dither, palette);
+        sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+        std::vector<uint8_t> indexes(image.pixels.size());
+        for (size_t i = 0; i < indexes.size(); ++i)
+            indexes[i] = image.pixels[i] ? 1 : 0;
+        out += "\x1b[H";
+        sixel_encode(indexes.data(), image.width, image.height, 1, dither, output);
+        sixel_dither_unref(dither);
+    }
+    sixel_output_unref(output);
+}
+
+void PictureRenderer::leave(std::string& out) {
+    if (kind_ == Kind::Sixel) out += "\x1b[?80l";
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    valid_ = false;
+    drawn_rows_.clear();
+}
+
+}  // namespace kestrel
