@@ -348,7 +348,7 @@ std::string modes(const Console& con) {
     add(s.block_cursor, "block");
     add(s.line25_enabled, "line25");
     add(s.wrap, "wrap");
-    add(s.insert_indicator, "insert");
+    add(!s.insert_indicator, "overtype");
     add(con.crosshair_keys(), "crosshair");
     add(con.keypad_shifted(), "shifted");
     add(con.alternate_keypad(), "alternate");
@@ -370,8 +370,8 @@ TEST(Console, Modes) {
         {"\033x1\033y1", "visible"},
         {"\033v", "visible wrap"},
         {"\033v\033w", "visible"},
-        {"\033x;", "visible insert"},
-        {"\033x;\033y;", "visible"},
+        {"\033y;", "visible overtype"},
+        {"\033y;\033x;", "visible"},
         {"\033y?", "visible crosshair"},
         {"\033y?\033x?", "visible"},
         {"\033x6", "visible shifted"},
@@ -384,7 +384,7 @@ TEST(Console, Modes) {
         {"\033=\033>", "visible"},
         {"\033}", "visible locked"},
         {"\033}\033{", "visible"},
-        {"\033x4\033x5\033x1\033v\033x;\033y?\033t\033=\033}\033z", "visible"},
+        {"\033x4\033x5\033x1\033v\033y;\033y?\033t\033=\033}\033z", "visible"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -109,8 +109,8 @@ TEST_F(RendererTest, CursorFollowsTheConsole) {
     screen.cursor_row = 10;
     screen.cursor_col = 0;
     EXPECT_EQ(frame(renderer, screen), "\033[2 q\033[?25h\033[11H");
-    screen.insert_indicator = true;
-    EXPECT_EQ(frame(renderer, screen), "\033[6 q");
+    screen.insert_indicator = false;  // overtype in the line editor: the other shape
+    EXPECT_EQ(frame(renderer, screen), "\033[4 q");
 }
 
 TEST_F(RendererTest, RedrawsEverythingOnResize) {

@@ -33,9 +33,11 @@ struct Screen {
     bool block_cursor = false;  // ESC x4; an underline cursor otherwise
     bool line25_enabled = false;
     bool wrap = false;
-    bool insert_indicator = false;  // mode ';' (line editor's insert mode)
-    uint32_t bell_count = 0;        // raised by every BEL
-    uint64_t changes = 0;           // raised by every byte the console takes
+    // Mode ';': the line editor's insert mode is shown. Set at power-up, as the editor starts in
+    // insert mode and sets it again when a line is done.
+    bool insert_indicator = true;
+    uint32_t bell_count = 0;  // raised by every BEL
+    uint64_t changes = 0;     // raised by every byte the console takes
 };
 
 }  // namespace kestrel

@@ -104,13 +104,9 @@ void Renderer::draw_status(std::string& out) {
 }
 
 void Renderer::draw_cursor(const Screen& screen, std::string& out) {
-    const CursorShape shape = screen.insert_indicator ? CursorShape::Bar
-                              : screen.block_cursor   ? CursorShape::Block
-                                                      : CursorShape::Underline;
+    const CursorShape shape = cursor_shape(screen);
     if (!cursor_known_ || shape != cursor_shape_) {
-        out += shape == CursorShape::Block       ? "\x1b[2 q"
-               : shape == CursorShape::Underline ? "\x1b[4 q"
-                                                 : "\x1b[6 q";
+        out += shape == CursorShape::Block ? "\x1b[2 q" : "\x1b[4 q";
         cursor_shape_ = shape;
     }
     if (!cursor_known_ || screen.cursor_visible != cursor_visible_) {

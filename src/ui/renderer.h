@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/screen.h"
+#include "ui/cursor_shape.h"
 
 namespace kestrel {
 
@@ -28,8 +29,6 @@ class Renderer {
     void draw(const Screen& screen, std::string& out);
 
   private:
-    enum class CursorShape : uint8_t { Block, Underline, Bar };
-
     void redraw_all(std::string& out);
     void draw_row(const Screen& screen, int row, std::string& out);
     void put_cell(const Cell& cell, std::string& out);
