@@ -20,7 +20,8 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) --target kestrel -j $(JOBS)
 	$(BUILD)/kestrel $(ARGS)
 
 test: build

@@ -30,11 +30,12 @@ std::string buffered_line(Dos& dos, uint8_t size) {
     return std::string(reinterpret_cast<char*>(buffer + 2), count);
 }
 
-TEST(DosConsole, CtrlCRunsTheBreakHandlerIn01h08hAnd0Ah) {
+TEST(DosConsole, CtrlCRunsTheBreakHandlerIn01h08h0AhAnd0Bh) {
     const std::pair<const char*, std::function<void(Dos&)>> functions[] = {
         {"01h", [](Dos& d) { d.read_key_echo(); }},
         {"08h", [](Dos& d) { d.read_key(); }},
         {"0Ah", [](Dos& d) { buffered_line(d, 10); }},
+        {"0Bh", [](Dos& d) { d.key_available(); }},
     };
     for (const auto& [name, call] : functions) {
         SCOPED_TRACE(name);
@@ -59,7 +60,6 @@ TEST(DosConsole, Functions07hAnd06hPassCtrlCThrough) {
     EXPECT_FALSE(dos.direct_input(ch));  // 06h does not wait
     EXPECT_FALSE(dos.key_available());
     tm.type("\x03\x03");
-    EXPECT_TRUE(dos.key_available());
     EXPECT_EQ(dos.read_key_raw(), 0x03);
     ASSERT_TRUE(dos.direct_input(ch));
     EXPECT_EQ(ch, 0x03);
@@ -86,6 +86,12 @@ TEST(DosConsole, AHandlerThatReturnsRestartsTheFunction) {
     EXPECT_EQ(breaks, 3);
     EXPECT_EQ(tm.text(2), "yab^C");
     EXPECT_EQ(tm.text(3), "cd");
+
+    // 0Bh: the ^C is used up, and no key is reported for it.
+    tm.type("\x03");
+    EXPECT_FALSE(dos.key_available());
+    EXPECT_FALSE(tm.machine().console().key_ready());
+    EXPECT_EQ(breaks, 4);
 }
 
 TEST(DosConsole, BufferedInputKeepsAtMostSizeLessOneAndEditsWithBackspace) {

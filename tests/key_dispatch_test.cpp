@@ -107,6 +107,21 @@ TEST_F(KeyDispatch, TheEscKeyTypedAloneIsSentAtOnce) {
     EXPECT_EQ(tm.sent(), "");
 }
 
+// The pause of a pop-up asks MS-DOS whether a key waits (function 0Bh), which takes a ^C and
+// runs the Ctrl-Break handler, as at any MS-DOS console function: the ^C never reaches the host.
+TEST_F(KeyDispatch, CtrlCAtThePauseOfAPopUpBreaks) {
+    then_clear_sent();
+    then_type("\x1B~");
+    tm.env.then([this] {
+        ASSERT_NE(program.popup().saved_rows, 0);
+        tm.type("\x03");
+    });
+    // The handler's restart closed the pop-up (and its text with it).
+    tm.env.then([this] { EXPECT_EQ(program.popup().saved_rows, 0); });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(tm.sent(), "");
+}
+
 TEST_F(KeyDispatch, TypedCharactersEchoInHalfDuplex) {
     tm.env.then([this] {
         half_duplex();

@@ -116,5 +116,45 @@ TEST_F(Popup, OpeningASecondClosesTheFirst) {
     EXPECT_FALSE(run());
 }
 
+// The setup screen and the filter editor clear the whole screen; leaving them puts back row 23
+// (often the host's prompt) with the rows the pop-up saved, a full row without scrolling.
+TEST_F(Popup, TheSetupScreenAndTheFilterEditorPutRow23BackToo) {
+    const std::string last_row = "prompt> " + std::string(72, 'x');
+    const struct {
+        const char* name;
+        const char* open;
+        const char* leave;
+    } dialogues[] = {{"setup screen",
+                      "\x1B"
+                      "1K",
+                      "\r"},
+                     {"filter editor",
+                      "\x1B"
+                      "1B",
+                      " "}};
+    for (const auto& d : dialogues) {
+        tm.env.then([&] {
+            fill_screen();
+            program.move_cursor(23, 0);
+            program.print("\x1Bw" + last_row + "\x1Bv");
+            program.move_cursor(3, 7);
+            tm.type(d.open);
+        });
+        tm.env.then([&] {
+            EXPECT_EQ(tm.text(23), "") << d.name << " clears the screen";
+            tm.type(d.leave);
+        });
+        tm.env.then([&] {
+            SCOPED_TRACE(d.name);
+            for (int r = 0; r < 23; ++r)
+                EXPECT_EQ(tm.text(r), row_text(r)) << r;
+            EXPECT_EQ(tm.text(23), last_row);
+            EXPECT_EQ(tm.cursor_row(), 3);
+            EXPECT_EQ(tm.cursor_col(), 7);
+        });
+    }
+    EXPECT_FALSE(run());
+}
+
 }  // namespace
 }  // namespace kestrel::testing

@@ -112,6 +112,29 @@ TEST(SetupFileLoad, EveryLayout) {
     }
 }
 
+// Older layouts knew no history: their area ends after the eight messages. The messages are
+// kept, and an empty history entry is added for line input.
+TEST(SetupFileLoad, AnOlderLayoutWithoutHistoryKeepsItsMessages) {
+    SetupRecord old_layout;
+    uint8_t* area = old_layout.key_message_area();
+    std::fill(area, area + SetupRecord::kKeyMessageAreaSize, ' ');
+    const std::string messages("\0\1hello\0\2\0\3\0\4\0\5\0\6\0\7\0\10bye\0", 25);
+    std::copy(messages.begin(), messages.end(), area);
+    ProgramSession s;
+    s.tm.dir.write("KSTKEY.DAT", with_format(0x0100, bytes_of(old_layout)));
+    s.tm.env.then([&] {
+        EXPECT_TRUE(screen_shows(s.tm, kKeysTakenOverLine));
+        s.tm.type("q");
+    });
+    s.tm.env.then([&] {
+        const std::string loaded = key_area_of(s.program.record());
+        EXPECT_EQ(loaded.substr(0, 27), messages + std::string("\11\0", 2));
+        EXPECT_EQ(loaded.substr(27), std::string(SetupRecord::kKeyMessageAreaSize - 27, ' '));
+    });
+    EXPECT_FALSE(s.run());
+    EXPECT_TRUE(s.tm.env.done());
+}
+
 TEST(SetupFileLoad, TheLoadedConfigurationIsPushedWhenItDiffers) {
     SetupRecord as_found = saved_record();
     as_found.set_serial_config(ProgramSession().tm.machine().line_get_config());
@@ -297,7 +320,9 @@ TEST_F(SetupFile, SaveNotConfirmedLeavesTheFileAlone) {
     EXPECT_FALSE(run());
 }
 
-TEST_F(SetupFile, SaveFailuresStayOnScreenUntilAKey) {
+// A failure is shown inside the pop-up (rows 9 to 13, ruled) until a key, which is used up; the
+// host's text meanwhile is shown once the pop-up is gone.
+TEST_F(SetupFile, SaveFailuresStayInThePopUpUntilAKeyThatIsNotSent) {
     struct Case {
         const char* tail;
         const char* text;
@@ -311,18 +336,24 @@ TEST_F(SetupFile, SaveFailuresStayOnScreenUntilAKey) {
         ProgramSession s;
         s.tm.machine().dos().set_command_tail(c.tail);
         if (c.startup_key) s.tm.env.then([&] { s.tm.type("q"); });
-        s.tm.env.then([&] { s.tm.type(std::string(kSaveKey) + "y"); });
         s.tm.env.then([&] {
-            EXPECT_TRUE(screen_shows(s.tm, c.text));
-            EXPECT_EQ(s.tm.row(12).substr(21, 25), "Press any key to continue");
-            s.tm.type("z");
+            s.tm.sent();
+            s.tm.type(std::string(kSaveKey) + "y");
         });
+        s.tm.env.then([&] {
+            EXPECT_EQ(s.tm.text(12), std::string(c.text) + "  Press any key to continue");
+            EXPECT_EQ(s.tm.text(13), std::string(80, '-'));
+            s.tm.host("while saving");
+        });
+        s.tm.env.then([&] { s.tm.type("z"); });
         s.tm.env.then([&] {
             EXPECT_FALSE(screen_shows(s.tm, c.text));
             EXPECT_EQ(s.program.popup().saved_rows, 0);
+            EXPECT_TRUE(screen_shows(s.tm, "while saving"));
         });
         EXPECT_FALSE(s.run());
         EXPECT_TRUE(s.tm.env.done());
+        EXPECT_EQ(s.tm.sent(), "");
     }
 }
 

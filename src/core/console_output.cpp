@@ -10,6 +10,8 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr int kFirstPopupRow(int rows) {
     return (24 - rows) / 2;
 }
+constexpr int kScreenPopupRows = 23;
+constexpr int kLastScrollRow = 23;
 }  // namespace
 
 void Program::print_dollar(const char* text) {
@@ -66,6 +68,13 @@ void Program::open_popup(int rows, bool ruled) {
     print_text("\x1BK");
 }
 
+void Program::open_screen_popup() {
+    open_popup(kScreenPopupRows, false);
+    const uint8_t* shadow = m_.video().text_shadow(kLastScrollRow);
+    std::copy(shadow, shadow + 80, popup_.row23.begin());
+    popup_.row23_saved = true;
+}
+
 void Program::close_popup() {
     if (popup_.saved_rows == 0) return;
     move_cursor(kFirstPopupRow(popup_.saved_rows), 0);
@@ -73,6 +82,15 @@ void Program::close_popup() {
     for (int i = 0; i < popup_.saved_rows; ++i)
         for (uint8_t b : popup_.save[i])
             m_.con_put(static_cast<uint8_t>(b + 0x20));
+    if (popup_.row23_saved) {
+        // Wrap is off for this row, whose last character would otherwise scroll the screen.
+        move_cursor(kLastScrollRow, 0);
+        print_text("\x1BK\x1Bw");
+        for (uint8_t b : popup_.row23)
+            m_.con_put(static_cast<uint8_t>(b + 0x20));
+        print_text("\x1Bv");
+        popup_.row23_saved = false;
+    }
     for (uint8_t b : popup_.restore)
         m_.con_put(b);
     popup_.saved_rows = 0;

@@ -65,6 +65,8 @@ struct PopupState {
     uint8_t saved_rows = 0;
     std::array<uint8_t, 4> restore{};
     std::array<std::array<uint8_t, 80>, 24> save{};
+    bool row23_saved = false;  // the pop-up's dialogue clears the whole screen
+    std::array<uint8_t, 80> row23{};
 };
 
 // --- Setup file and file services: state ---
@@ -149,6 +151,9 @@ class Program {
     void dos_print(std::string_view text);  // every byte through MS-DOS function 02h
     void move_cursor(int row, int col);
     void open_popup(int rows, bool ruled);
+    // The 23-row pop-up without rules of a dialogue that clears the screen (ESC E): row 23 is
+    // kept as well and put back with the rest.
+    void open_screen_popup();
     void close_popup();
     void status_field(int column, std::string_view text, bool bell = false);
     Entry status_line_off();

@@ -73,8 +73,12 @@ void Dos::display_string(const char* text) {
         machine_.con_put(static_cast<uint8_t>(*p));
 }
 
+// MS-DOS checks for ^C here too: a waiting ^C is taken and the Ctrl-Break handler runs.
 bool Dos::key_available() {
-    return machine_.con_ready();
+    if (!machine_.con_ready()) return false;
+    if (machine_.console().peek_key() != kCtrlC || !break_handler_) return true;
+    break_taken(machine_.con_get());
+    return false;
 }
 
 // Line input as MS-DOS does it: characters are echoed (control characters in caret form),

@@ -21,7 +21,7 @@ class Dos {
     uint8_t version_minor() const { return 30; }
     TimeOfDay time_of_day();  // 2Ch
 
-    // Console functions. 01h, 08h and 0Ah run the Ctrl-Break handler when ^C is typed;
+    // Console functions. 01h, 08h, 0Ah and 0Bh run the Ctrl-Break handler when ^C is typed;
     // 06h and 07h pass ^C through as a character.
     uint8_t read_key_echo();                // 01h
     void display_char(uint8_t ch);          // 02h

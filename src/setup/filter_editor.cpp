@@ -5,7 +5,6 @@
 namespace kestrel {
 
 namespace {
-constexpr int kScreenRows = 23;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr const char kHeading[] =
     "\x1B"
@@ -23,7 +22,7 @@ constexpr const char kAskSubstitute[] =
 }  // namespace
 
 Entry Program::filter_editor() {
-    open_popup(kScreenRows, false);
+    open_screen_popup();
     for (;;) {
         print_text(kHeading);
         for (uint8_t code = 0; code < 16; ++code) {

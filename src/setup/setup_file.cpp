@@ -105,7 +105,7 @@ void Program::check_loaded_record() {
         const SetupItem& item = *kSetupMenu.items[i];
         if (rec_[item.choice] >= item.choice_count) rec_[item.choice] = built_in[item.choice];
     }
-    if (!rec_.key_messages_intact()) rec_.reset_key_messages();
+    if (!rec_.key_messages_intact() || !rec_.add_missing_history_entry()) rec_.reset_key_messages();
     if (rec_[Field::next_tag] == 0) rec_[Field::next_tag] = 1;
 }
 

@@ -79,26 +79,44 @@ void SetupRecord::reset_key_messages() {
     uint8_t* area = key_message_area();
     std::memset(area, ' ', kKeyMessageAreaSize);
     area[0] = 0;
-    for (int tag = 1; tag <= kMinKeyEntries; ++tag) {
+    for (int tag = 1; tag <= kBuiltInEntries; ++tag) {
         area[1 + (tag - 1) * 2] = static_cast<uint8_t>(tag);
         area[2 + (tag - 1) * 2] = 0;
     }
     (*this)[Field::next_tag] = 0x0A;
 }
 
-bool SetupRecord::key_messages_intact() const {
-    const uint8_t* area = key_message_area();
-    if (area[0] != 0) return false;
-    int last_nul = kKeyMessageAreaSize - 1;
+namespace {
+// The entries of a key message area, -1 when it is damaged (see key_messages_intact); the
+// position of its last NUL in `last_nul`.
+int count_entries(const uint8_t* area, int& last_nul) {
+    if (area[0] != 0) return -1;
+    last_nul = SetupRecord::kKeyMessageAreaSize - 1;
     while (area[last_nul] != 0)
         --last_nul;
     int entries = 0;
     for (int nul = 0; nul < last_nul; ++entries) {
-        if (area[nul + 1] == 0) return false;  // a tag of 0
+        if (area[nul + 1] == 0) return -1;  // a tag of 0
         nul = static_cast<int>(
             static_cast<const uint8_t*>(std::memchr(area + nul + 2, 0, last_nul - nul - 1)) - area);
     }
-    return entries >= kMinKeyEntries;
+    return entries;
+}
+}  // namespace
+
+bool SetupRecord::key_messages_intact() const {
+    int last_nul;
+    return count_entries(key_message_area(), last_nul) >= kKeyMessages;
+}
+
+bool SetupRecord::add_missing_history_entry() {
+    uint8_t* area = key_message_area();
+    int last_nul;
+    if (count_entries(area, last_nul) != kKeyMessages) return true;
+    if (last_nul + 2 >= kKeyMessageAreaSize) return false;
+    area[last_nul + 1] = kBuiltInEntries;
+    area[last_nul + 2] = 0;
+    return true;
 }
 
 SerialConfig SetupRecord::serial_config() const {

@@ -119,17 +119,23 @@ class SetupRecord {
     static constexpr uint16_t kFilterTable = 0x45D;
 
     static constexpr uint16_t kSerialConfigEnd = kSerialConfig + 16;
-    // Entries the key message area always holds: the eight messages and one history entry.
-    static constexpr int kMinKeyEntries = 9;
+    // The key message area holds the eight messages, then the history: one entry at least,
+    // since line input works on its first entry.
+    static constexpr int kKeyMessages = 8;
+    static constexpr int kBuiltInEntries = 9;
 
     // The built-in image.
     SetupRecord();
     void reset();
     // The built-in key message area: the eight messages and one history entry, all empty.
     void reset_key_messages();
-    // True when the key message area starts with NUL and holds at least the eight messages and
-    // one history entry, each a tag that is not 0, its text and a NUL, inside the area.
+    // True when the key message area starts with NUL and holds at least the eight messages, each
+    // a tag that is not 0, its text and a NUL, inside the area. Older layouts may have no history
+    // entry after them.
     bool key_messages_intact() const;
+    // An intact area without a history entry gets an empty one (tag 09h), as the built-in area
+    // has; false when it has no room for it.
+    bool add_missing_history_entry();
 
     uint8_t& operator[](Field f) { return bytes_[static_cast<uint16_t>(f)]; }
     uint8_t operator[](Field f) const { return bytes_[static_cast<uint16_t>(f)]; }

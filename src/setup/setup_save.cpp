@@ -6,14 +6,22 @@ namespace kestrel {
 
 namespace {
 constexpr int kDialogueRows = 5;
-// The empty row between the question and a failure, for the pause that lets it be read.
-constexpr int kFailurePauseRow = 12;
 constexpr const char kSaveQuestion[] =
     "Definable Key definitions and Communications Setup to be saved in\r\n";
 constexpr const char kConfirm[] = " - Confirm (Y or N): ";
 constexpr const char kCommandAborted[] = "\r\nCommand aborted\r\n\n";
-constexpr const char kIncorrectFileName[] = "\r\nIncorrect file name\r\n";
-constexpr const char kDiskFull[] = "\r\nDisk is full . . . File not transfered\r\n\n";
+constexpr const char kIncorrectFileName[] = "Incorrect file name";
+constexpr const char kDiskFull[] = "Disk is full . . . File not transfered";
+constexpr const char kPressAnyKey[] = "  Press any key to continue";
+
+// A failure stays on the pop-up's last free row, where the cursor is, until a key is typed. The
+// key is used up, not sent to the host; what the host sends meanwhile waits in the receive
+// area.
+void show_failure(Program& p, const char* text) {
+    p.print_text(text);
+    p.print_text(kPressAnyKey);
+    p.machine().dos().read_key_raw();
+}
 }  // namespace
 
 Entry Program::save_setup() {
@@ -33,8 +41,7 @@ Entry Program::save_setup() {
     if (existing.ok()) {
         files.close(existing.value);
     } else if (existing.error != DosError::FileNotFound) {
-        print_text(kIncorrectFileName);
-        press_any_key(kFailurePauseRow);
+        show_failure(*this, kIncorrectFileName);
         return Entry::Restart;
     }
     bool saved = false;
@@ -46,8 +53,8 @@ Entry Program::save_setup() {
         saved = written.ok() && written.value == SetupRecord::kSize;
     }
     if (!saved) {
-        print_text(kDiskFull);
-        press_any_key(kFailurePauseRow);
+        show_failure(*this, kDiskFull);
+        close_popup();
         return Entry::LoopTop;
     }
     close_popup();

@@ -11,7 +11,6 @@ namespace kestrel {
 namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCr = 0x0D;
-constexpr int kScreenRows = 23;
 constexpr const char kCursorUp[] =
     "\x1B"
     "A";
@@ -45,7 +44,7 @@ void change_choice(Program& p, const SetupItem& item, uint8_t choice) {
 }  // namespace
 
 void Program::setup_screen(const SetupMenu& menu) {
-    open_popup(kScreenRows, false);
+    open_screen_popup();
     print(
         "\x1B"
         "E\x1BY 2\x1Bp"
