@@ -12,10 +12,10 @@
 namespace kestrel::testing {
 namespace {
 
-OptionDefaults defaults(std::set<std::string> terminfo = {"z100bw", "h19", "vt52"},
-                        bool interactive = true) {
+OptionDefaults defaults(std::set<std::string> terminfo = {"ansi", "xterm"}, bool interactive = true,
+                        bool output_terminal = true) {
     return {"/bin/zsh", [terminfo](const std::string& t) { return terminfo.count(t) > 0; },
-            interactive};
+            interactive, output_terminal};
 }
 
 CommandLine parse(std::vector<std::string> args, const OptionDefaults& d = defaults()) {
@@ -96,15 +96,45 @@ TEST(Options, EachOptionAsGiven) {
     }
 }
 
-TEST(Options, TermFallsBackToWhatTheTerminfoDatabaseHas) {
-    EXPECT_EQ(parse({}, defaults({"h19", "vt52"})).options.term, "h19");
-    EXPECT_EQ(parse({}, defaults({"vt52"})).options.term, "vt52");
-    EXPECT_EQ(parse({}, defaults({})).options.term, "vt52");
+// kestrel's own entry has the console's names, whatever the database holds; another name needs
+// an entry there.
+TEST(Options, TermIsTheConsolesOwnEntryOrOneTheDatabaseHas) {
+    for (const char* own : {"z100bw", "h19", "vt52"}) {
+        CommandLine cl = parse({"--term", own}, defaults({}));
+        ASSERT_TRUE(cl.run) << cl.error;
+        EXPECT_EQ(cl.options.term, own);
+    }
+    EXPECT_EQ(parse({}, defaults({})).options.term, "z100bw");
+    CommandLine refused = parse({"--term", "xterm-nonesuch"});
+    EXPECT_FALSE(refused.run);
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_NE(refused.error.find("no entry for 'xterm-nonesuch'"), std::string::npos)
+        << refused.error;
 }
 
+// Without a terminal on standard output kestrel runs headless; unless --ui none asked for it,
+// it says so on standard error.
 TEST(Options, WithoutATerminalTheUiIsNone) {
-    EXPECT_EQ(parse({}, defaults({"z100bw"}, false)).options.ui, UiKind::None);
-    EXPECT_EQ(parse({"--ui", "tty"}, defaults({"z100bw"}, false)).options.ui, UiKind::Tty);
+    struct Case {
+        std::vector<std::string> args;
+        bool interactive, output_terminal;
+        UiKind ui;
+        bool notice;
+    } cases[] = {
+        {{}, false, false, UiKind::None, true},
+        {{"--ui", "tty"}, false, false, UiKind::None, true},
+        {{"--ui", "tty"}, true, false, UiKind::None, true},
+        {{"--ui", "none"}, false, false, UiKind::None, false},
+        {{}, false, true, UiKind::None, false},  // keys piped in, the screen on a terminal
+        {{}, true, true, UiKind::Tty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.args.size() << c.interactive << c.output_terminal);
+        CommandLine cl = parse(c.args, defaults({}, c.interactive, c.output_terminal));
+        ASSERT_TRUE(cl.run);
+        EXPECT_EQ(cl.options.ui, c.ui);
+        EXPECT_EQ(cl.error.find("runs headless") != std::string::npos, c.notice) << cl.error;
+    }
 }
 
 TEST(Options, MistakesAreReportedWithExitCodeTwo) {

@@ -9,6 +9,7 @@
 
 #include "app/terminfo_lookup.h"
 #include "platform/backends/backend_factory.h"
+#include "platform/backends/child_terminfo.h"
 #include "platform/backends/login_shell.h"
 
 namespace kestrel {
@@ -19,7 +20,11 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr const char* kTermChoices[] = {"z100bw", "h19", "vt52"};
+constexpr const char kDefaultTerm[] = "z100bw";
+constexpr const char kHeadlessNotice[] =
+    "kestrel: standard output is not a terminal, so kestrel runs headless (--ui none): the\n"
+    "bytes of standard input are the keys as they stand, and kestrel ends with EXIT (ESC E,\n"
+    "then Y) or when the program on the line ends.\n";
 
 std::string absolute(const std::string& path) {
     std::error_code ec;
@@ -76,7 +81,8 @@ std::string one_of(const std::string& option, const std::string& value,
 }  // namespace
 
 OptionDefaults system_option_defaults() {
-    return {login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)};
+    return {login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
+            isatty(STDOUT_FILENO) != 0};
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv, const OptionDefaults& defaults) {
@@ -115,8 +121,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         ->type_name("SPEC");
     app.add_option("--term", o.term,
                    "TERM for exec: programs, the terminal type for telnet hosts\n"
-                   "(default z100bw, else h19, else vt52: the first the terminfo\n"
-                   "database has)")
+                   "(default z100bw); z100bw, h19 and vt52 are kestrel's own entry,\n"
+                   "other names need one in the terminfo database")
         ->type_name("NAME");
     app.add_option("--printer", printer,
                    "Where printing goes: PATH (appended to), '|COMMAND' (piped to)\n"
@@ -162,6 +168,12 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         o.ui = ui.empty()
                    ? (defaults.interactive ? UiKind::Tty : UiKind::None)
                    : (one_of("--ui", ui, {"tty", "none"}) == "tty" ? UiKind::Tty : UiKind::None);
+        // The terminal front end asked for, or left to the default, with no terminal to draw
+        // on: headless, and the user is told how that works.
+        if (ui != "none" && !defaults.output_terminal) {
+            o.ui = UiKind::None;
+            result.error = kHeadlessNotice;
+        }
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
         for (const std::string& d : drives) {
@@ -173,13 +185,11 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
             o.drives.push_back(m);
         }
         if (o.term.empty()) {
-            o.term = kTermChoices[std::size(kTermChoices) - 1];
-            for (const char* t : kTermChoices) {
-                if (defaults.terminfo_has && defaults.terminfo_has(t)) {
-                    o.term = t;
-                    break;
-                }
-            }
+            o.term = kDefaultTerm;
+        } else if (!console_entry_name(o.term) &&
+                   !(defaults.terminfo_has && defaults.terminfo_has(o.term))) {
+            throw UsageError("--term: the terminfo database has no entry for '" + o.term +
+                             "'; z100bw, h19 and vt52 are kestrel's own");
         }
     } catch (const CLI::CallForHelp&) {
         result.run = false;

@@ -42,7 +42,8 @@ struct Options {
 struct OptionDefaults {
     std::string login_shell;
     std::function<bool(const std::string&)> terminfo_has;
-    bool interactive = false;  // standard input and output are terminals
+    bool interactive = false;      // standard input and output are terminals
+    bool output_terminal = false;  // standard output is a terminal
 };
 OptionDefaults system_option_defaults();
 
@@ -55,7 +56,7 @@ struct CommandLine {
     bool run = true;  // false: print `output` and `error`, then exit with `exit_code`
     int exit_code = 0;
     std::string output;  // for standard output: help, version
-    std::string error;   // for standard error
+    std::string error;   // for standard error (with `run`: a notice before the run)
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv, const OptionDefaults& defaults);
