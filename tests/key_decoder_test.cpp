@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace kestrel {
 namespace {
@@ -115,6 +116,41 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlUpIsUp", "\033[1;5A", "\xa5"}, KeyCase{"InsertUnchanged", "\033[2~", "\033@"},
         KeyCase{"F1Unchanged", "\033OP", "\033S"}, KeyCase{"LettersUnchanged", "x5", "x5"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The console's alternate keypad mode: the keypad gives ESC ? and the letter of its key; the
+// other keys, and the keypad's signs that the VT52 keypad lacks, are as in normal mode. The
+// crosshair keeps its single bytes for the keypad's digits 1 to 9.
+TEST(KeyDecoder, AlternateKeypadModeGivesEscQuestionMarkAndALetter) {
+    const struct {
+        std::string input;
+        std::string normal, alternate, crosshair_alternate;
+    } cases[] = {
+        {"\033Op", "0", "\033?p", "\033?p"},
+        {"\033Oq", "1", "\033?q", "\xb1"},
+        {"\033Oy", "9", "\033?y", "\xb9"},
+        {"\033On", ".", "\033?n", "\033?n"},
+        {"\033Ol", ",", "\033?l", "\033?l"},
+        {"\033Om", "-", "\033?m", "\033?m"},
+        {"\033OM", "\r", "\033?M", "\033?M"},
+        {"\033Ok", "+", "+", "+"},
+        {"\033Oo", "/", "/", "/"},
+        {"1", "1", "1", "1"},
+        {"\033[A", "\033A", "\033A", "\xa5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (const auto& [alternate, crosshair, expected] :
+             {std::tuple{false, false, c.normal}, std::tuple{true, false, c.alternate},
+              std::tuple{true, true, c.crosshair_alternate}}) {
+            KeyDecoder decoder;
+            decoder.set_alternate_keypad(alternate);
+            decoder.set_crosshair(crosshair);
+            std::string keys;
+            feed(decoder, c.input, 0, keys);
+            EXPECT_EQ(keys, expected) << alternate << crosshair;
+        }
+    }
+}
 
 TEST(KeyDecoder, LoneEscIsTheEscKeyOnceItsTimeIsUp) {
     KeyDecoder decoder;

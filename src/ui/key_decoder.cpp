@@ -361,7 +361,13 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::string& keys) {
     const int mods = modifier_bits(param_count_ >= 2 ? params_[1] : param_count_ ? params_[0] : 1);
     if (cursor_or_pf_key(final_byte, mods, crosshair_, keys)) return;
     // The application keypad.
-    if (final_byte == 'M') {
+    const bool alternate_key =
+        final_byte == 'M' || (final_byte >= 'l' && final_byte <= 'y' && final_byte != 'o');
+    if (alternate_keypad_ && alternate_key &&
+        !(crosshair_ && final_byte >= 'q' && final_byte <= 'y')) {
+        keys += "\x1b?";
+        keys += static_cast<char>(final_byte);
+    } else if (final_byte == 'M') {
         keys += '\r';
     } else if (final_byte == 'X') {
         keys += '=';

@@ -25,6 +25,9 @@
 // ESC that starts a function key's sequence. Other modified function keys, End, PgUp, PgDn, the
 // keypad 5 and sequences this table does not know are dropped; so are characters outside ASCII.
 //
+// In the console's alternate keypad mode the keypad gives ESC ? and a letter (see
+// set_alternate_keypad).
+//
 // While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
 // up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
 // keypad 5, PgUp 9), each plus 40h with Shift held.
@@ -44,6 +47,11 @@ class KeyDecoder {
 
     // The console's crosshair mode, as it stands for the bytes fed next.
     void set_crosshair(bool on) { crosshair_ = on; }
+    // The console's alternate keypad mode (ESC =): the keypad's digits, point, comma, minus
+    // and Enter give ESC ? and the letter of the VT52 and H19 alternate keypad (0 is ESC ? p,
+    // 9 ESC ? y, the point ESC ? n, Enter ESC ? M), which is the final byte of the
+    // application keypad's SS3 sequence that the terminal sends for them.
+    void set_alternate_keypad(bool on) { alternate_keypad_ = on; }
 
     // One byte from the terminal that arrived at `now_us`; appends the key codes it completes.
     void feed(uint8_t byte, uint64_t now_us, std::string& keys);
@@ -78,6 +86,7 @@ class KeyDecoder {
 
     State state_ = State::Ground;
     bool crosshair_ = false;
+    bool alternate_keypad_ = false;
     uint64_t started_us_ = 0;  // arrival of the ESC that began the unfinished sequence
     uint16_t params_[kMaxParams] = {};
     int param_count_ = 0;

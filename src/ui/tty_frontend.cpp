@@ -79,6 +79,7 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     }
     if (now_us >= decoder_.deadline_us()) {
         decoder_.set_crosshair(console_.crosshair_keys());
+        decoder_.set_alternate_keypad(console_.alternate_keypad());
         decoder_.expire(now_us, pending_keys_);
     }
     push_keys();
@@ -126,6 +127,12 @@ void TtyFrontend::draw_frame() {
         renderer_.invalidate();
         picture_.invalidate();
     }
+    // The terminal's keypad follows the console's alternate keypad mode, so that its keys come
+    // as the application keypad's sequences, which the decoder tells apart.
+    if (console_.alternate_keypad() != keypad_application_ || (redraw_ && keypad_application_)) {
+        keypad_application_ = console_.alternate_keypad();
+        out_ += keypad_application_ ? "\x1b=" : "\x1b>";
+    }
     if (picture_mode_) {
         compose_screen_picture(console_, *video_, true, composed_);
         picture_.draw(composed_, out_);
@@ -147,6 +154,7 @@ void TtyFrontend::read_keys(uint64_t now_us) {
         return;
     }
     decoder_.set_crosshair(console_.crosshair_keys());
+    decoder_.set_alternate_keypad(console_.alternate_keypad());
     decoder_.feed(buffer, static_cast<size_t>(n), now_us, pending_keys_);
     if (decoder_.attributes_answered()) {
         const auto kind = decoder_.has_attribute(4) ? PictureRenderer::Kind::Sixel

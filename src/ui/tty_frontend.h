@@ -80,6 +80,7 @@ class TtyFrontend final : public EventSource {
     uint64_t drawn_changes_ = 0;
     uint64_t last_frame_us_ = 0;
     bool drawn_once_ = false;
+    bool keypad_application_ = false;  // what the terminal's keypad was last set to
 
     const VideoMemory* video_ = nullptr;
     PictureRenderer picture_;
