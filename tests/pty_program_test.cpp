@@ -9,6 +9,7 @@
 
 #include "support/headless_run.h"
 #include "support/pty_machine.h"
+#include "ui/screen_dump.h"
 
 namespace kestrel::testing {
 namespace {
@@ -28,6 +29,30 @@ TEST(PtyProgram, ReverseVideoAndGraphicsFromTputMarkExactlyTheirCells) {
     EXPECT_EQ(flagged(14, kCellGraphics), "..####............");
     EXPECT_EQ(flagged(15, kCellGraphics), "..#..#............");  // "ab" between the sides
     EXPECT_EQ(flagged(15, kCellReverse), "..................");
+}
+
+// Start-up throws away what waits on the line, here during the pause after an older setup
+// layout's text; the program on the pty starts after it, so its first prompt stays.
+TEST(PtyProgram, TheProgramsFirstPromptIsKept) {
+    PtyMachine m("printf 'first prompt> '; exec cat", 10000);
+    std::string old_layout(SetupRecord::kSize, '\0');
+    old_layout[1] = 0x01;  // format 0100h: the key messages are taken, then a key is awaited
+    m.dir.write("KSTKEY.DAT", old_layout);
+    bool key_typed = false;
+    m.env.after_wait = [&] {
+        const SerialPort& port = m.machine.port(PortId::J2);
+        if (!key_typed) {
+            // The key once the program has written to the line, if it runs at all by now.
+            if (m.pty.pid() > 0 && port.staged_bytes() == 0 && port.rx_count() == 0) return;
+            m.type("k");
+            key_typed = true;
+            return;
+        }
+        for (int r = 0; r < 24; ++r)
+            if (screen_row_text(m.machine.console().screen(), r) == "first prompt>")
+                m.machine.request_exit(0);
+    };
+    EXPECT_EQ(m.run(), 0);
 }
 
 // A pattern of numbered lines of many lengths, so that a byte lost, doubled or moved shows.

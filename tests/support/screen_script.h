@@ -1,0 +1,46 @@
+#pragma once
+// A program driven as a user would drive it, by what its screen shows: wait for a text, type,
+// take the screen. The same script runs the program on kestrel's line (TERM=z100bw, the
+// environment kestrel gives it) and on the reference terminal, pyte playing a VT100, so that
+// a test can compare what each shows.
+
+#include <string>
+#include <vector>
+
+namespace kestrel::testing {
+
+struct ScreenStep {
+    enum class Kind { Wait, Keys, EscAlone, Show };
+    Kind kind;
+    std::string text;
+};
+
+inline ScreenStep wait_for(std::string text) {
+    return {ScreenStep::Kind::Wait, std::move(text)};
+}
+inline ScreenStep type(std::string keys) {
+    return {ScreenStep::Kind::Keys, std::move(keys)};
+}
+inline ScreenStep esc_alone() {
+    return {ScreenStep::Kind::EscAlone, ""};
+}
+inline ScreenStep show() {
+    return {ScreenStep::Kind::Show, ""};
+}
+
+using ScreenRows = std::vector<std::string>;  // rows 0-23, trailing blanks trimmed
+
+struct ScriptRun {
+    std::vector<ScreenRows> shown;  // one for each show step
+    std::string failure;            // what went wrong (a wait that timed out); empty when none
+};
+
+// `command` (a shell command line) on the line of a kestrel run, until the script is done.
+ScriptRun run_on_kestrel(const std::string& command, const std::vector<ScreenStep>& steps);
+
+// The reference terminal is there: pyte, with Debian's python3.
+bool reference_terminal_available();
+// `command` on the reference terminal, TERM=vt100.
+ScriptRun run_on_reference(const std::string& command, const std::vector<ScreenStep>& steps);
+
+}  // namespace kestrel::testing
