@@ -112,6 +112,51 @@ TEST_F(TtyFrontendTest, KeysWaitWhileTheQueueIsFullAndNoneIsLost) {
     EXPECT_EQ(received, typed);
 }
 
+// While the plane holds pixels the screen goes out as a picture, braille until the terminal's
+// device attributes say sixel, at most 20 frames a second however fast vectors come; a blank
+// plane brings the text back.
+TEST_F(TtyFrontendTest, ThePlaneIsShownAsAPictureAtMostTwentyTimesASecond) {
+    frontend.resize_to(100, 30);
+    frontend.show_pictures(&video);
+    show("text");
+    pump();
+    const std::string first = drawn();
+    EXPECT_NE(first.find("\x1b[c"), std::string::npos);  // the device attributes query
+    EXPECT_NE(first.find("text"), std::string::npos);
+
+    int frames = 0;
+    for (int i = 0; i < 100; ++i) {  // a dot every 10 ms for a second, down a diagonal
+        now += 10000;
+        const int x = 6 * i, y = 2 * i;
+        video.plane()[y / 9 * 0x800 + y % 9 * 0x80 + x / 8] |= static_cast<uint8_t>(0x80 >> x % 8);
+        ++video.graphics_changes;
+        pump();
+        const std::string out = drawn();
+        if (out.empty()) continue;
+        if (frames++ == 0) {
+            // The terminal cleared, its cursor hidden, and braille rows from the top.
+            EXPECT_NE(out.find("\x1b[2J\x1b[?25l\x1b[1;1H\xe2"), std::string::npos) << out;
+        }
+    }
+    EXPECT_GE(frames, 18);
+    EXPECT_LE(frames, 21);
+
+    type("\x1b[?63;1;2;4;6;9c");  // xterm as a VT340
+    now += TtyFrontend::kPictureFrameUs;
+    testing::pump(frontend, now, 500);
+    EXPECT_EQ(frontend.picture_kind(), PictureRenderer::Kind::Sixel);
+    EXPECT_NE(drawn().find("\x1b[?80h\x1b[H\x1bP"), std::string::npos);
+    EXPECT_EQ(take_keys(console), "");
+
+    video.clear_all();
+    ++video.graphics_changes;
+    now += TtyFrontend::kPictureFrameUs;
+    pump();
+    const std::string text = drawn();
+    EXPECT_NE(text.find("\x1b[?80l"), std::string::npos);
+    EXPECT_NE(text.find("text"), std::string::npos);
+}
+
 TEST_F(TtyFrontendTest, RedrawsOnlyWhenTheScreenChangedAndAtMostOncePerFrame) {
     TerminalModel term{80, 25};
     show("first");
