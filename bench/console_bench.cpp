@@ -54,7 +54,7 @@ void feed(benchmark::State& state, const std::string& bytes, bool graphics) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (auto _ : state) {
         console->write(data, bytes.size());
-        benchmark::DoNotOptimize(console->screen().cells[0][0]);
+        benchmark::DoNotOptimize(console->screen().row(0)[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }

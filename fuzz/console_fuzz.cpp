@@ -38,12 +38,19 @@ void check_replies(Console& console) {
         rest = kestrel::fuzz::take_reply(rest);
 }
 
+bool same_cells(const Screen& a, const Screen& b) {
+    for (int r = 0; r < Screen::kRows; ++r)
+        if (std::memcmp(a.row(r), b.row(r), Screen::kCols * sizeof(kestrel::Cell)) != 0)
+            return false;
+    return true;
+}
+
 bool same_screen(const Screen& a, const Screen& b) {
-    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_row == b.cursor_row &&
-           a.cursor_col == b.cursor_col && a.cursor_visible == b.cursor_visible &&
-           a.block_cursor == b.block_cursor && a.line25_enabled == b.line25_enabled &&
-           a.wrap == b.wrap && a.insert_indicator == b.insert_indicator &&
-           a.bell_count == b.bell_count && a.changes == b.changes;
+    return same_cells(a, b) && a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
+           a.cursor_visible == b.cursor_visible && a.block_cursor == b.block_cursor &&
+           a.line25_enabled == b.line25_enabled && a.wrap == b.wrap &&
+           a.insert_indicator == b.insert_indicator && a.bell_count == b.bell_count &&
+           a.changes == b.changes;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ inline void check_shadow(const Screen& s, const VideoMemory& video) {
     for (int r = 0; r < Screen::kRows; ++r) {
         const uint8_t* shadow = video.text_shadow(r);
         for (int c = 0; c < Screen::kCols; ++c)
-            FUZZ_CHECK(shadow[c] == static_cast<uint8_t>(s.cells[r][c].ch - 0x20));
+            FUZZ_CHECK(shadow[c] == static_cast<uint8_t>(s.row(r)[c].ch - 0x20));
     }
 }
 

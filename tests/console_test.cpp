@@ -38,15 +38,15 @@ struct Term {
             con.put(static_cast<uint8_t>(c));
         return *this;
     }
-    const Cell& cell(int r, int c) const { return con.screen().cells[r][c]; }
+    const Cell& cell(int r, int c) const { return con.screen().row(r)[c]; }
 
     // The rows that are not blank, each as "row:text" without trailing blanks, one a line.
     std::string text() const {
         std::string out;
         for (int r = 0; r < Screen::kRows; ++r) {
             std::string line;
-            for (const Cell& c : con.screen().cells[r])
-                line += static_cast<char>(c.ch);
+            for (int c = 0; c < Screen::kCols; ++c)
+                line += static_cast<char>(cell(r, c).ch);
             line.erase(line.find_last_not_of(' ') + 1);
             if (!line.empty()) out += std::to_string(r) + ":" + line + "\n";
         }
@@ -612,7 +612,7 @@ TEST(Console, WriteInBulkEqualsPutByByte) {
         const Screen& b = bulk->con.screen();
         for (int r = 0; r < Screen::kRows; ++r)
             for (int c = 0; c < Screen::kCols; ++c)
-                ASSERT_EQ(a.cells[r][c], b.cells[r][c]) << r << "," << c;
+                ASSERT_EQ(a.row(r)[c], b.row(r)[c]) << r << "," << c;
         EXPECT_EQ(a.cursor_row, b.cursor_row);
         EXPECT_EQ(a.cursor_col, b.cursor_col);
         EXPECT_EQ(a.changes, b.changes);

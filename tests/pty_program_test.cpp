@@ -21,7 +21,7 @@ TEST(PtyProgram, ReverseVideoAndGraphicsFromTputMarkExactlyTheirCells) {
     auto flagged = [&](int row, uint8_t flag) {
         std::string marks;
         for (int c = 0; c < 18; ++c)
-            marks += screen.cells[row][c].flags & flag ? '#' : '.';
+            marks += screen.row(row)[c].flags & flag ? '#' : '.';
         return marks;
     };
     EXPECT_EQ(flagged(12, kCellReverse), "..###.............");  // "  REV then plain"

@@ -15,7 +15,7 @@ using testing::TerminalModel;
 
 void put_text(Screen& screen, int row, int col, const char* text, uint8_t flags = 0) {
     for (size_t i = 0; i < std::strlen(text); ++i)
-        screen.cells[row][col + static_cast<int>(i)] = Cell{static_cast<uint8_t>(text[i]), flags};
+        screen.cell(row, col + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), flags};
 }
 
 std::string frame(Renderer& renderer, const Screen& screen) {
@@ -32,7 +32,7 @@ void expect_shows(const TerminalModel& term, const Screen& screen) {
         const bool shown = row != Screen::kStatusRow || screen.line25_enabled;
         for (int col = 0; col < Screen::kCols; ++col)
             ASSERT_EQ(term.reverse(row, col),
-                      shown && (screen.cells[row][col].flags & kCellReverse) != 0)
+                      shown && (screen.cell(row, col).flags & kCellReverse) != 0)
                 << "row " << row << " col " << col;
     }
     EXPECT_EQ(term.cursor_visible, screen.cursor_visible);
@@ -54,8 +54,8 @@ TEST_F(RendererTest, FirstFrameDrawsEveryKindOfCell) {
     put_text(screen, 0, 0, "Hello, world");
     put_text(screen, 1, 5, "reverse", kCellReverse);
     put_text(screen, 2, 0, "fa`aadeg", kCellGraphics);
-    screen.cells[3][79] = Cell{0x27, kCellControlGlyph};
-    screen.cells[4][0] = Cell{0x1B, 0};
+    screen.cell(3, 79) = Cell{0x27, kCellControlGlyph};
+    screen.cell(4, 0) = Cell{0x1B, 0};
     put_text(screen, 24, 0, "hidden while the 25th line is off");
     screen.cursor_row = 1;
     screen.cursor_col = 12;
@@ -73,12 +73,12 @@ TEST_F(RendererTest, LaterFramesWriteOnlyWhatChanged) {
     draw();
     EXPECT_EQ(frame(renderer, screen), "");
 
-    screen.cells[5][10] = Cell{'X', 0};
+    screen.cell(5, 10) = Cell{'X', 0};
     EXPECT_EQ(frame(renderer, screen), "\033[6;11HX");
 
     // Changes close together on a row go out as one run, the few cells between included.
     put_text(screen, 3, 10, "abcde");
-    screen.cells[3][17] = Cell{'f', 0};
+    screen.cell(3, 17) = Cell{'f', 0};
     screen.cursor_row = 3;
     screen.cursor_col = 18;
     EXPECT_EQ(frame(renderer, screen), "\033[4;11Habcde  f");
@@ -151,7 +151,7 @@ TEST_F(RendererTest, TooSmallTerminalShowsAMessageUntilEnlarged) {
     EXPECT_EQ(small.text(0) + " " + small.text(1),
               "kestrel needs a terminal of at least 80x25; this one is 40x20");
     EXPECT_FALSE(small.cursor_visible);
-    screen.cells[0][0] = Cell{'S', 0};
+    screen.cell(0, 0) = Cell{'S', 0};
     EXPECT_EQ(frame(renderer, screen), "");
 
     renderer.resize(80, 26);
@@ -168,7 +168,7 @@ TEST_F(RendererTest, RandomEditsAlwaysLeaveTheTerminalShowingTheScreen) {
             int len = 1 + pick(12);
             uint8_t flags = static_cast<uint8_t>(pick(8));
             for (int c = col; c < std::min(Screen::kCols, col + len); ++c)
-                screen.cells[row][c] = Cell{static_cast<uint8_t>(pick(256)), flags};
+                screen.cell(row, c) = Cell{static_cast<uint8_t>(pick(256)), flags};
         }
         screen.cursor_row = static_cast<uint8_t>(pick(Screen::kRows));
         screen.cursor_col = static_cast<uint8_t>(pick(Screen::kCols));

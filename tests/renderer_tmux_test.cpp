@@ -13,7 +13,7 @@ namespace {
 
 void put_text(Screen& screen, int row, int col, const char* text, uint8_t flags = 0) {
     for (size_t i = 0; i < std::strlen(text); ++i)
-        screen.cells[row][col + static_cast<int>(i)] = Cell{static_cast<uint8_t>(text[i]), flags};
+        screen.cell(row, col + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), flags};
 }
 
 TEST(RendererInTmux, PaneShowsTheScreenAfterAFullFrameAndADiff) {
@@ -35,9 +35,9 @@ TEST(RendererInTmux, PaneShowsTheScreenAfterAFullFrameAndADiff) {
              "d",
              kCellGraphics);
     put_text(screen, 5, 70, "right edge");
-    screen.cells[6][0] = Cell{0x27, kCellControlGlyph};
-    screen.cells[6][1] = Cell{0x40, kCellControlGlyph};
-    screen.cells[6][2] = Cell{0xC1, 0};
+    screen.cell(6, 0) = Cell{0x27, kCellControlGlyph};
+    screen.cell(6, 1) = Cell{0x40, kCellControlGlyph};
+    screen.cell(6, 2) = Cell{0xC1, 0};
     put_text(screen, 24, 0, " F1 help   F2 dial", kCellReverse);
 
     Renderer renderer;

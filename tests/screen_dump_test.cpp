@@ -9,7 +9,7 @@ namespace {
 
 void put_text(Screen& screen, int row, int col, const char* text, uint8_t flags = 0) {
     for (size_t i = 0; i < std::strlen(text); ++i)
-        screen.cells[row][col + static_cast<int>(i)] = Cell{static_cast<uint8_t>(text[i]), flags};
+        screen.cell(row, col + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), flags};
 }
 
 TEST(ScreenDump, RowsAsGlyphsWithTrailingBlanksTrimmedThenTheCursor) {
@@ -18,7 +18,7 @@ TEST(ScreenDump, RowsAsGlyphsWithTrailingBlanksTrimmedThenTheCursor) {
     put_text(screen, 0, 10, "world", kCellReverse);
     put_text(screen, 2, 1, "fa`ed", kCellGraphics);
     put_text(screen, 3, 78, "  ");
-    screen.cells[4][0] = Cell{0x27, kCellControlGlyph};
+    screen.cell(4, 0) = Cell{0x27, kCellControlGlyph};
     put_text(screen, 24, 0, "status");
     screen.cursor_row = 3;
     screen.cursor_col = 7;

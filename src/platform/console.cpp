@@ -29,7 +29,7 @@ void Console::put_printable(uint8_t ch) {
     const Cell cell{ch, static_cast<uint8_t>(
                             attributes_ | (ch >= graphics_from_ && ch < 0x7F ? kCellGraphics : 0))};
     if (insert_chars_) insert_char(row, col);
-    screen_.cells[row][col] = cell;
+    screen_.row(row)[col] = cell;
     shadow[col] = static_cast<uint8_t>(ch - 0x20);
     if (pixels) {
         video_.clear_cell(row, col);
@@ -93,7 +93,7 @@ void Console::put_printables(const uint8_t* p, size_t n) {
 
 void Console::write_cells(int row, int col, const uint8_t* p, size_t n) {
     if (n == 0) return;
-    Cell* cells = &screen_.cells[row][col];
+    Cell* cells = screen_.row(row) + col;
     uint8_t* shadow = video_.text_shadow(row) + col;
     const uint8_t attributes = attributes_;
     if (graphics_from_ == kNoGraphics) {

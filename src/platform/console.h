@@ -116,7 +116,8 @@ class Console {
     void erase_rows(int row0, int row1);
     void erase_to_end_of_screen();
     void erase_from_start_of_screen();
-    void move_rows(int to, int from, int count);
+    void turn_rows_up(int first);
+    void turn_rows_down(int first);
     void scroll_up();
     void scroll_down();
     void insert_line();

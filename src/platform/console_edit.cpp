@@ -1,8 +1,8 @@
 // Erasing, scrolling and inserting or deleting lines and characters: the cells change and
 // video memory follows them, the text shadow always and the pixels of the plane whenever the
 // plane may hold any. Rows move as whole 2 KB blocks of video memory, so graphics go with the
-// text as on the Z-100.
-#include <algorithm>
+// text as on the Z-100; scrolling and line moves turn the row order of the cells and of the
+// plane together rather than copying rows.
 #include <cstring>
 
 #include "platform/console.h"
@@ -10,13 +10,12 @@
 namespace kestrel {
 
 namespace {
-constexpr Cell kBlank{};
-constexpr size_t kRowBytes = VideoMemory::kRowStride;
+constexpr Cell kBlankRow[Screen::kCols]{};
 }  // namespace
 
 void Console::erase(int row, int col0, int col1) {
-    Cell* cells = screen_.cells[row];
-    std::fill(cells + col0, cells + col1, kBlank);
+    std::memcpy(screen_.row(row) + col0, kBlankRow,
+                static_cast<size_t>(col1 - col0) * sizeof(Cell));
     std::memset(video_.text_shadow(row) + col0, 0, static_cast<size_t>(col1 - col0));
     if (plane_has_pixels()) {
         video_.clear_cells(row, col0, col1);
@@ -43,28 +42,26 @@ void Console::erase_from_start_of_screen() {
     erase(row, 0, screen_.cursor_col + 1);
 }
 
-void Console::move_rows(int to, int from, int count) {
-    std::memmove(screen_.cells[to], screen_.cells[from], sizeof(screen_.cells[0]) * count);
-    if (plane_has_pixels()) {
-        uint8_t* plane = video_.plane();
-        std::memmove(plane + to * kRowBytes, plane + from * kRowBytes, kRowBytes * count);
-        note_pixels_changed();
-        return;
-    }
-    // No pixels to move: the text shadow rows alone, in the order that does not overwrite a
-    // row before it has moved.
-    const int step = to < from ? 1 : -1;
-    for (int i = step > 0 ? 0 : count - 1; i >= 0 && i < count; i += step)
-        std::memcpy(video_.text_shadow(to + i), video_.text_shadow(from + i), Screen::kCols);
+// Rows first..23 turn by one, their blocks of video memory with them.
+void Console::turn_rows_up(int first) {
+    screen_.turn_up(first, kLastScrollRow);
+    video_.turn_rows_up(first, kLastScrollRow);
+    if (plane_has_pixels()) note_pixels_changed();
+}
+
+void Console::turn_rows_down(int first) {
+    screen_.turn_down(first, kLastScrollRow);
+    video_.turn_rows_down(first, kLastScrollRow);
+    if (plane_has_pixels()) note_pixels_changed();
 }
 
 void Console::scroll_up() {
-    move_rows(0, 1, kLastScrollRow);
+    turn_rows_up(0);
     erase(kLastScrollRow, 0, Screen::kCols);
 }
 
 void Console::scroll_down() {
-    move_rows(1, 0, kLastScrollRow);
+    turn_rows_down(0);
     erase(0, 0, Screen::kCols);
 }
 
@@ -72,7 +69,7 @@ void Console::scroll_down() {
 // of its row. On the 25th line, which never moves, they blank that line.
 void Console::insert_line() {
     const int row = screen_.cursor_row;
-    if (row < kLastScrollRow) move_rows(row + 1, row, kLastScrollRow - row);
+    if (row < kLastScrollRow) turn_rows_down(row);
     erase(row, 0, Screen::kCols);
     screen_.cursor_col = 0;
 }
@@ -80,7 +77,7 @@ void Console::insert_line() {
 void Console::delete_line() {
     const int row = screen_.cursor_row;
     if (row < kLastScrollRow) {
-        move_rows(row, row + 1, kLastScrollRow - row);
+        turn_rows_up(row);
         erase(kLastScrollRow, 0, Screen::kCols);
     } else {
         erase(row, 0, Screen::kCols);
@@ -93,11 +90,12 @@ void Console::delete_line() {
 void Console::insert_char(int row, int col) {
     const size_t n = static_cast<size_t>(kLastCol - col);
     if (n == 0) return;
-    std::memmove(&screen_.cells[row][col + 1], &screen_.cells[row][col], n * sizeof(Cell));
+    Cell* cells = screen_.row(row);
+    std::memmove(cells + col + 1, cells + col, n * sizeof(Cell));
     uint8_t* shadow = video_.text_shadow(row);
     std::memmove(shadow + col + 1, shadow + col, n);
     if (plane_has_pixels()) {
-        uint8_t* line = video_.plane() + row * kRowBytes + col;
+        uint8_t* line = video_.row_block(row) + col;
         for (int s = 0; s < VideoMemory::kScanLinesPerRow;
              ++s, line += VideoMemory::kScanLineStride)
             std::memmove(line + 1, line, n);
@@ -109,11 +107,12 @@ void Console::insert_char(int row, int col) {
 void Console::delete_char() {
     const int row = screen_.cursor_row, col = screen_.cursor_col;
     const size_t n = static_cast<size_t>(kLastCol - col);
-    std::memmove(&screen_.cells[row][col], &screen_.cells[row][col + 1], n * sizeof(Cell));
+    Cell* cells = screen_.row(row);
+    std::memmove(cells + col, cells + col + 1, n * sizeof(Cell));
     uint8_t* shadow = video_.text_shadow(row);
     std::memmove(shadow + col, shadow + col + 1, n);
     if (plane_has_pixels()) {
-        uint8_t* line = video_.plane() + row * kRowBytes + col;
+        uint8_t* line = video_.row_block(row) + col;
         for (int s = 0; s < VideoMemory::kScanLinesPerRow;
              ++s, line += VideoMemory::kScanLineStride)
             std::memmove(line, line + 1, n);
@@ -126,7 +125,7 @@ void Console::delete_char() {
 // The 25th line keeps its text and so its text shadow.
 void Console::clear_screen() {
     for (int r = 0; r <= kLastScrollRow; ++r)
-        std::fill(screen_.cells[r], screen_.cells[r] + Screen::kCols, kBlank);
+        std::memcpy(screen_.row(r), kBlankRow, sizeof kBlankRow);
     if (plane_has_pixels()) {
         uint8_t status_text[Screen::kCols];
         std::memcpy(status_text, video_.text_shadow(Screen::kStatusRow), Screen::kCols);

@@ -1,8 +1,11 @@
 #pragma once
 // The console's screen as front ends read it: 25 rows of 80 cells, the cursor and the modes
-// that change how the screen looks.
+// that change how the screen looks. Rows are reached through row(), as their cells are stored
+// in the order that scrolling has left them in.
 
 #include <cstdint>
+
+#include "platform/row_order.h"
 
 namespace kestrel {
 
@@ -23,9 +26,14 @@ struct Screen {
     static constexpr int kCols = 80;
     static constexpr int kStatusRow = 24;
 
-    Cell cells[kRows][kCols];
-    // The 80 cells of a row; readers go through it, so that the rows may move.
-    const Cell* row(int r) const { return cells[r]; }
+    // The 80 cells of row r.
+    const Cell* row(int r) const { return cells_[order_[r]]; }
+    Cell* row(int r) { return cells_[order_[r]]; }
+    const Cell& cell(int r, int c) const { return row(r)[c]; }
+    Cell& cell(int r, int c) { return row(r)[c]; }
+    // Rows first..last turn by one, as RowOrder turns them.
+    void turn_up(int first, int last) { order_.turn_up(first, last); }
+    void turn_down(int first, int last) { order_.turn_down(first, last); }
 
     uint8_t cursor_row = 0;
     uint8_t cursor_col = 0;
@@ -38,6 +46,10 @@ struct Screen {
     bool insert_indicator = true;
     uint32_t bell_count = 0;  // raised by every BEL
     uint64_t changes = 0;     // raised by every byte the console takes
+
+  private:
+    Cell cells_[kRows][kCols];
+    RowOrder order_;
 };
 
 }  // namespace kestrel

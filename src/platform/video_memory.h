@@ -3,10 +3,16 @@
 // row q starts at q * 0800h + s * 80h, 80 bytes of 8 pixels, bit 7 leftmost. The 80 bytes at
 // q * 0800h + 0480h are the row's text shadow: each character minus 20h. Ports D8h (video
 // control) and D9h keep the values written to them.
+//
+// When the console scrolls, the 2 KB blocks of the text rows are not moved but renumbered: the
+// accessors by text row and scan line follow the rows to where they are stored, and plane()
+// first puts every row back at its address, for code that addresses the plane by offsets.
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/row_order.h"
 
 namespace kestrel {
 
@@ -20,41 +26,56 @@ class VideoMemory {
     static constexpr uint16_t kScanLineStride = 0x80;
     static constexpr uint16_t kTextShadowOffset = 0x480;
 
-    uint8_t* plane() { return plane_.data(); }
-    const uint8_t* plane() const { return plane_.data(); }
-
-    uint8_t* text_shadow(int row) { return &plane_[row * kRowStride + kTextShadowOffset]; }
-    const uint8_t* text_shadow(int row) const {
-        return &plane_[row * kRowStride + kTextShadowOffset];
+    // The plane laid out as its addresses say. The pointer holds until rows next turn.
+    uint8_t* plane() {
+        put_rows_in_place();
+        return plane_.data();
     }
+    const uint8_t* plane() const {
+        put_rows_in_place();
+        return plane_.data();
+    }
+
+    // The 2 KB block of a text row: its scan lines at s * 80h, its text shadow at 0480h.
+    uint8_t* row_block(int row) { return &plane_[order_[row] * kRowStride]; }
+    const uint8_t* row_block(int row) const { return &plane_[order_[row] * kRowStride]; }
+
+    uint8_t* text_shadow(int row) { return row_block(row) + kTextShadowOffset; }
+    const uint8_t* text_shadow(int row) const { return row_block(row) + kTextShadowOffset; }
 
     // Clears the 8x9 pixels of the cells [col0, col1) of a text row.
     void clear_cells(int row, int col0, int col1) {
-        uint8_t* base = &plane_[row * kRowStride];
+        uint8_t* base = row_block(row);
         for (int s = 0; s < kScanLinesPerRow; ++s)
             std::memset(base + s * kScanLineStride + col0, 0, static_cast<size_t>(col1 - col0));
     }
     void clear_cell(int row, int col) {
-        uint8_t* p = &plane_[row * kRowStride + col];
+        uint8_t* p = row_block(row) + col;
         for (int s = 0; s < kScanLinesPerRow; ++s)
             p[s * kScanLineStride] = 0;
     }
     // Clears the pixels of whole text rows [row0, row1), leaving their text shadow alone.
     void clear_rows(int row0, int row1) {
         for (int r = row0; r < row1; ++r)
-            std::memset(&plane_[r * kRowStride], 0, kScanLinesPerRow * kScanLineStride);
+            std::memset(row_block(r), 0, kScanLinesPerRow * kScanLineStride);
     }
-    void clear_all() { plane_.fill(0); }
+    void clear_all() {
+        plane_.fill(0);
+        order_.reset();
+    }
+
+    // Text rows first..last turn by one with everything in their blocks (RowOrder).
+    void turn_rows_up(int first, int last) { order_.turn_up(first, last); }
+    void turn_rows_down(int first, int last) { order_.turn_down(first, last); }
 
     // The 80 bytes of a displayed scan line, counted from the top of the screen (0 to 224).
     const uint8_t* scan_line(int from_top) const {
-        return &plane_[from_top / kScanLinesPerRow * kRowStride +
-                       from_top % kScanLinesPerRow * kScanLineStride];
+        return row_block(from_top / kScanLinesPerRow) +
+               from_top % kScanLinesPerRow * kScanLineStride;
     }
 
     bool pixel(int x, int scan_line_from_top) const {
-        int q = scan_line_from_top / kScanLinesPerRow, s = scan_line_from_top % kScanLinesPerRow;
-        return plane_[q * kRowStride + s * kScanLineStride + x / 8] & (0x80 >> (x % 8));
+        return scan_line(scan_line_from_top)[x / 8] & (0x80 >> (x % 8));
     }
 
     uint8_t port_d8 = 0x00;
@@ -64,7 +85,15 @@ class VideoMemory {
     uint64_t graphics_changes = 0;
 
   private:
-    std::array<uint8_t, kPlaneSize> plane_{};
+    // Rare (a raw access after scrolling): a whole-plane step that leaves every row's block
+    // at its own address. Logically const: the plane reads the same through every accessor.
+    void put_rows_in_place() const {
+        if (!order_.in_place()) move_rows_home();
+    }
+    void move_rows_home() const;
+
+    mutable std::array<uint8_t, kPlaneSize> plane_{};
+    mutable RowOrder order_;
 };
 
 }  // namespace kestrel

@@ -15,7 +15,7 @@ constexpr int kMaxRewrittenGap = 3;
 const Cell& shown_cell(const Screen& screen, int row, int col) {
     static const Cell kBlank{};
     if (row == Screen::kStatusRow && !screen.line25_enabled) return kBlank;
-    return screen.cells[row][col];
+    return screen.row(row)[col];
 }
 
 void append_number(int n, std::string& out) {

@@ -8,7 +8,8 @@ std::string screen_row_text(const Screen& screen, int row) {
     std::string text;
     if (row == Screen::kStatusRow && !screen.line25_enabled) return text;
     size_t kept = 0;
-    for (const Cell& cell : screen.cells[row]) {
+    for (int col = 0; col < Screen::kCols; ++col) {
+        const Cell& cell = screen.row(row)[col];
         std::string_view glyph = cell_glyph(cell);
         text += glyph;
         if (glyph != " ") kept = text.size();

@@ -24,8 +24,8 @@ constexpr int kReferenceRows = 24;
 std::string joined_rows(const Screen& screen) {
     std::string text;
     for (int row = 0; row < kReferenceRows; ++row)
-        for (const Cell& cell : screen.cells[row])
-            text += cell_glyph(cell);
+        for (int col = 0; col < Screen::kCols; ++col)
+            text += cell_glyph(screen.row(row)[col]);
     return text;
 }
 

@@ -73,7 +73,7 @@ class TestMachine {
     // The row without trailing blanks.
     std::string text(int r) const;
     std::vector<std::string> rows() const;
-    const Cell& cell(int r, int c) const { return machine_.console().screen().cells[r][c]; }
+    const Cell& cell(int r, int c) const { return machine_.console().screen().row(r)[c]; }
     int cursor_row() const { return machine_.console().screen().cursor_row; }
     int cursor_col() const { return machine_.console().screen().cursor_col; }
 
