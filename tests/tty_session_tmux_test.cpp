@@ -148,6 +148,20 @@ TEST_F(KestrelInTmux, TextFromTheShellOnThePtyScrollsUpFromTheBottomRows) {
     EXPECT_EQ(shown[kStatusRow], "kestrel  J1 none  J2 exec:/bin/sh");
 }
 
+// The ESC key alone reaches the program at once, without a key after it: od prints it.
+TEST_F(KestrelInTmux, TheEscKeyAloneReachesTheProgramAtOnce) {
+    auto any_row_has = [](const std::string& text) {
+        return [text](const Rows& r) {
+            return std::any_of(r.begin(), r.end(),
+                               [&](const std::string& row) { return row.find(text) != row.npos; });
+        };
+    };
+    tmux->send_keys({"stty raw -echo; od -An -c -N1; stty sane", "Enter"});
+    ASSERT_TRUE(shows(any_row_has("od -An -c -N1"))) << listing(rows());
+    tmux->send_keys({"Escape"});
+    EXPECT_TRUE(shows(any_row_has("033"))) << listing(rows());
+}
+
 // The ways out of kestrel, each run in a pane whose shell records the terminal's settings
 // before kestrel starts and after it has ended.
 struct Ending {
