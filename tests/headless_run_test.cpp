@@ -3,6 +3,7 @@
 #include "support/headless_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -117,6 +118,17 @@ TEST(HeadlessRun, TheProgramsExitStatusEndsKestrelAfterAllItWrote) {
                                  "kestrel: exec:nonexistent-program ended with status 127\n"),
               std::string::npos)
         << missing.error;
+}
+
+// A setup file that cannot be read is not silently replaced by the built-in setup.
+TEST(HeadlessRun, ASetupFileThatIsADirectoryIsReported) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("setup.d").c_str(), 0700), 0);
+    HeadlessRun run = run_headless(dir, {"--j2", "exec:sleep 60", "setup.d"}, "\033EY");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.error,
+              "kestrel: the setup file setup.d cannot be read (a directory, not a file, or no "
+              "permission); the built-in setup was used\n");
 }
 
 TEST(HeadlessRun, KeysFromStandardInputReachTheProgram) {

@@ -162,6 +162,28 @@ TEST_F(KestrelInTmux, TheEscKeyAloneReachesTheProgramAtOnce) {
     EXPECT_TRUE(shows(any_row_has("033"))) << listing(rows());
 }
 
+// With --hangup stay the program's end is shown, and the port stays closed until a key.
+TEST(KestrelInTmuxHangup, TheRowBelowTheStatusLineSaysWhatEnded) {
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    TmuxTerminal tmux(kCols, kRows,
+                      "cd '" + dir.path() + "' && exec " + KESTREL_BINARY +
+                          " --hangup stay --j2 'exec:read line; exit 3'");
+    const std::string ended =
+        "kestrel  J1 none  J2 exec:read line; exit 3: ended with status 3; a typed key";
+    tmux.send_keys({"Enter"});
+    EXPECT_TRUE(tmux.wait_until([&] { return pane_rows(tmux)[kStatusRow].rfind(ended, 0) == 0; }))
+        << listing(pane_rows(tmux));
+    EXPECT_TRUE(tmux.wait_until([&] {
+        const Rows r = pane_rows(tmux);
+        return std::find(r.begin(), r.end(), "I/O ERROR OCCURED") != r.end();
+    })) << listing(pane_rows(tmux));
+    tmux.send_keys({"x"});  // opens the line again (the key is spent): the program runs anew
+    EXPECT_TRUE(tmux.wait_until([&] {
+        return pane_rows(tmux)[kStatusRow] == "kestrel  J1 none  J2 exec:read line; exit 3";
+    })) << listing(pane_rows(tmux));
+}
+
 // The ways out of kestrel, each run in a pane whose shell records the terminal's settings
 // before kestrel starts and after it has ended.
 struct Ending {

@@ -23,7 +23,14 @@ std::string LineStatusRow::text() {
     return row;
 }
 
+uint64_t LineStatusRow::deadline_us() const {
+    const bool changed =
+        hung_up(PortId::J1) != shown_hung_up_[0] || hung_up(PortId::J2) != shown_hung_up_[1];
+    return changed ? 0 : kForever;
+}
+
 void LineStatusRow::service(const pollfd*, int, uint64_t) {
+    shown_hung_up_ = {hung_up(PortId::J1), hung_up(PortId::J2)};
     std::string now = text();
     if (now == shown_) return;
     shown_ = std::move(now);

@@ -21,13 +21,19 @@ class LineStatusRow final : public EventSource {
     std::string text();
 
     int watch(pollfd*, int) override { return 0; }
+    // Due at once when a port has hung up or opened again since the row was last made, so that
+    // the row follows even when nothing else wakes the machine.
+    uint64_t deadline_us() const override;
     void service(const pollfd* fds, int count, uint64_t now_us) override;
 
   private:
+    bool hung_up(PortId id) const { return machine_.port(id).hung_up_reported(); }
+
     Machine& machine_;
     TtyFrontend& tty_;
     std::array<std::string, 2> specs_;
     std::string shown_;
+    std::array<bool, 2> shown_hung_up_{};
 };
 
 }  // namespace kestrel
