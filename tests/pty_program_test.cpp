@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "support/headless_run.h"
@@ -73,12 +74,13 @@ bool readable(int fd) {
     return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
-// The program on the pty ignores XOFF and writes 10 MB (see below). At each hold the program
-// sends XOFF and waits for a key; at the first one the test waits until the port has filled
-// much of its staging buffer and takes no more while more waits in the kernel (the writer is
-// held back), then types the continue key (^Q). With printer copy on, every byte the program
-// receives is printed in order before it is shown.
-TEST(PtyProgram, AFloodThatIgnoresXoffLosesNothingAtTheHoldScreen) {
+// The program on the pty writes 10 MB (see below) and would take XOFF and XON as keys. At each
+// hold the program waits for a key and holds the reading back instead of sending XOFF; at the
+// first one the test waits until it is plain that the port takes no more while more waits in
+// the kernel (the writer is held back), then types the continue key (^Q). With printer copy
+// on, every byte the program receives is printed in order before it is shown, and nothing but
+// the one key typed before the flood reaches the program.
+TEST(PtyProgram, AFloodIsHeldBackAtTheHoldScreenWithoutXoffAndLosesNothing) {
 #ifdef __OPTIMIZE__
     constexpr size_t kSize = 10 * 1024 * 1024;
 #else
@@ -98,34 +100,32 @@ TEST(PtyProgram, AFloodThatIgnoresXoffLosesNothingAtTheHoldScreen) {
     bool started = false;
     size_t holds = 0;
     size_t printed_at_first_hold = 0;
-    size_t staged_before = 0;
-    size_t scanned = 0, xoffs = 0;
+    size_t staged_before = SIZE_MAX;
     m.env.after_wait = [&] {
-        if (!started) {
-            termios t{};
-            // The go key only once the program's terminal is raw: sooner, it would be echoed.
-            if (tcgetattr(m.pty.fd(), &t) == 0 && !(t.c_lflag & ECHO)) {
-                m.type("g");
-                started = true;
-            }
-            return;
+        if (started) return;
+        termios t{};
+        // The go key only once the program's terminal is raw: sooner, it would be echoed.
+        if (tcgetattr(m.pty.fd(), &t) == 0 && !(t.c_lflag & ECHO)) {
+            m.type("g");
+            started = true;
         }
-        for (; scanned < m.j2.sent.size(); ++scanned)
-            xoffs += m.j2.sent[scanned] == '\x13';
-        if (xoffs == holds) return;
+    };
+    m.env.before_wait = [&](WaitKind kind) {
+        if (!started || kind != WaitKind::Key || m.machine.console().key_ready()) return false;
         if (holds == 0) {
             if (printed_at_first_hold == 0) printed_at_first_hold = m.printer.printed.size();
             const size_t staged = std::exchange(staged_before, port.staged_bytes());
-            if (!(staged == staged_before && staged >= SerialPort::kStagingSize / 2 &&
-                  readable(m.pty.fd())))
-                return;
+            if (!(port.reading_held() && staged == staged_before && readable(m.pty.fd())))
+                return false;
             EXPECT_EQ(m.printer.printed.size(), printed_at_first_hold) << "held while waiting";
         }
         m.type("\x11");
         ++holds;
+        return true;
     };
 
     EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(m.j2.sent, "g") << "no XOFF, XON or continue key reached the program";
     EXPECT_GT(printed_at_first_hold, 0u);
     EXPECT_GT(holds, kSize / (24 * 200));
     const std::string& printed = m.printer.printed;

@@ -71,6 +71,7 @@ int run_session(const Options& o) {
     machine.set_exit_on_hangup(PortId::J2, o.j2.hangup == HangupPolicy::Exit);
     environment.add(&machine.port(PortId::J1));
     environment.add(&machine.port(PortId::J2));
+    environment.add(&machine.printer());
 
     std::unique_ptr<TerminalMode> terminal;
     std::unique_ptr<TtyFrontend> tty;

@@ -55,28 +55,39 @@ void Program::hold_screen() {
     if (!rec_[Field::hold_vt52]) return;
     if (m_.cursor_row() < 23) return;
     send_xoff();
-    while (!m_.con_ready()) {
-    }
     if (m_.con_peek() == kXon) m_.con_get();
     print_text(
         "\x1B"
         "E");
 }
 
+// A printer that fails while printer copy is on does not take the received character away:
+// it still goes on to the screen, printer copy ends, and the error is reported once the
+// character has been through the receive stage.
 uint8_t Program::printer_copy_out(uint8_t ch) {
-    printer_out(ch);
-    if (ch == kCr && rec_[Field::send_linefeeds_now]) printer_out(kLf);
+    if (print_char(ch) && (ch != kCr || !rec_[Field::send_linefeeds_now] || print_char(kLf)))
+        return ch;
+    rec_.set_hook(Slot::printer_copy, Routine::no_op);
+    printer_failed_ = true;
     return ch;
 }
 
 void Program::printer_out(uint8_t ch) {
+    if (print_char(ch)) return;
+    printer_copy_off();
+    jump(Entry::IoError);
+}
+
+bool Program::print_char(uint8_t ch) {
     for (;;) {
         uint8_t status = m_.printer_status();
-        if (status & kStatusDeviceError) jump(Entry::IoError);
+        if (status & kStatusDeviceError) return false;
         if (status & kStatusOutputReady) break;
         poll_line();
+        device_wait(WaitKind::Output);
     }
     m_.printer_put(ch);
+    return true;
 }
 
 Entry Program::printer_copy_on() {

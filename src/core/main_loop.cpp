@@ -180,6 +180,11 @@ Entry Program::run_passes(Entry at) {
                     if (through(Slot::display)) through(Slot::string_match);
                 }
                 ch_ = f.ch;
+                if (printer_failed_) [[unlikely]] {
+                    printer_failed_ = false;
+                    printer_copy_off();
+                    f.entry = Entry::IoError;
+                }
                 if (f.entry != Entry::None) {
                     at = f.entry;
                     if (within_pass(at)) continue;

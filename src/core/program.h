@@ -183,6 +183,7 @@ class Program {
         return ch;
     }
     uint8_t wait_line_char();
+    void device_wait(WaitKind kind);
     void line_send(uint8_t ch);
     uint8_t line_out(uint8_t ch);
     void send_xoff();
@@ -231,6 +232,8 @@ class Program {
     void hold_screen();
     uint8_t printer_copy_out(uint8_t ch);
     void printer_out(uint8_t ch);
+    // Prints one character, waiting while the printer is not ready; false when it has failed.
+    bool print_char(uint8_t ch);
     Entry printer_copy_on();
     Entry printer_copy_off();
 
@@ -291,8 +294,9 @@ class Program {
     bool plain_receive_ = false;
     bool plain_records_ = false;
     uint64_t planned_hooks_ = ~0ull;
-    uint8_t ch_ = kNoChar;  // the character in hand
-    bool moved_ = true;     // the current pass moved a character
+    uint8_t ch_ = kNoChar;         // the character in hand
+    bool moved_ = true;            // the current pass moved a character
+    bool printer_failed_ = false;  // printer copy failed on the character in the receive stage
     uint8_t file_in_use_ = 0;
     bool cr_breaks_line_ = true;
     Tek tek_{*this};

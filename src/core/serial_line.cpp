@@ -28,9 +28,21 @@ void Program::host_xoff_arrived() {
     if (line_.xoff_sent) send_xon();
 }
 
-uint8_t Program::wait_line_char() {
-    while (!(poll_line() & kStatusInputWaiting)) {
+// A wait for the line or the printer, which can last as long as the far end wants: the
+// devices are served meanwhile (the line is read into its staging area), a request to end is
+// taken, and so is the EXIT key typed meanwhile. The keys typed before it are dropped: the
+// line did not take them, and EXIT is what the user wants now.
+void Program::device_wait(WaitKind kind) {
+    if (m_.console().exit_key_waiting()) {
+        m_.console().drop_keys_before_exit();
+        jump(Entry::KeyStage);
     }
+    m_.wait(kind, kForever);
+}
+
+uint8_t Program::wait_line_char() {
+    while (!(poll_line() & kStatusInputWaiting))
+        device_wait(WaitKind::Poll);
     return m_.line_get();
 }
 
@@ -39,13 +51,14 @@ void Program::line_send(uint8_t ch) {
         uint8_t status = m_.line_status();
         if (status & kStatusDeviceError) jump(Entry::IoError);
         if (status & kStatusOutputReady) break;
+        device_wait(WaitKind::Output);
     }
     m_.line_put(ch);
 }
 
 uint8_t Program::line_out(uint8_t ch) {
-    while (!(poll_line() & kStatusOutputReady)) {
-    }
+    while (!(poll_line() & kStatusOutputReady))
+        device_wait(WaitKind::Output);
     m_.line_put(ch);
     if (ch == kCr) {
         if (rec_[Field::send_linefeeds_now]) line_send(kLf);
@@ -54,13 +67,21 @@ uint8_t Program::line_out(uint8_t ch) {
     return ch;
 }
 
+// On a line that is no serial device the XOFF holds the reading back (the kernel then holds
+// the program or the peer), rather than putting 13h into a program's input, where it is a key.
 void Program::send_xoff() {
-    line_send(kXoff);
+    if (m_.line_flow_by_reading())
+        m_.line_hold_reading(true);
+    else
+        line_send(kXoff);
     line_.xoff_sent = true;
 }
 
 void Program::send_xon() {
-    line_send(kXon);
+    if (m_.line_flow_by_reading())
+        m_.line_hold_reading(false);
+    else
+        line_send(kXon);
     line_.xoff_sent = false;
 }
 

@@ -1,5 +1,5 @@
-// The console's character path: printable characters, control codes, the escape sequence
-// state machine and the keyboard queue.
+// The console's character path: printable characters, control codes and the escape sequence
+// state machine.
 #include "platform/console.h"
 
 #include <algorithm>
@@ -202,37 +202,6 @@ void Console::reset() {
     keypad_shifted_ = alternate_keypad_ = false;
     keyboard_enabled_ = true;
     update_attributes();
-}
-
-uint8_t Console::take_key() {
-    uint8_t k = keys_[key_head_];
-    last_key_alone_ = alone_[key_head_];
-    key_head_ = (key_head_ + 1) % keys_.size();
-    --key_count_;
-    return k;
-}
-
-bool Console::push_key(uint8_t code) {
-    if (!keyboard_enabled_ || key_count_ == keys_.size()) return false;
-    const size_t at = (key_head_ + key_count_++) % keys_.size();
-    keys_[at] = code;
-    alone_[at] = false;
-    return true;
-}
-
-bool Console::push_escape_alone() {
-    if (!push_key(0x1B)) return false;
-    alone_[(key_head_ + key_count_ - 1) % keys_.size()] = true;
-    return true;
-}
-
-void Console::push_reply(const uint8_t* reply, size_t n) {
-    if (key_room() < n) return;
-    for (size_t i = 0; i < n; ++i) {
-        const size_t at = (key_head_ + key_count_++) % keys_.size();
-        keys_[at] = reply[i];
-        alone_[at] = false;
-    }
 }
 
 }  // namespace kestrel

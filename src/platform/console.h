@@ -46,21 +46,28 @@ class Console {
     // The table that cells marked kCellControlGlyph were drawn from; nullptr before any.
     const GlyphTable* control_glyph_table() const { return control_glyphs_; }
 
-    // Keyboard queue: key codes as the program reads them.
+    // Keyboard queue (console_keys.cpp): key codes as the program reads them.
     bool key_ready() const { return key_count_ != 0; }
     uint8_t peek_key() const { return keys_[key_head_]; }  // only when key_ready()
     uint8_t take_key();                                    // only when key_ready()
-    // Adds a key from the user; false when the queue is full or the keyboard is disabled.
+    // Adds a key from the user; false when the queue is full or the keyboard is disabled. While
+    // the host has disabled the keyboard only the EXIT key (ESC E) gets in, and it enables the
+    // keyboard again, so that EXIT's question can be answered: a host never locks the user out.
     bool push_key(uint8_t code);
     // Adds the ESC key typed alone (a front end that can tell: nothing came after it soon):
     // ESC, marked as a key of its own rather than the start of a two-key sequence.
     bool push_escape_alone();
     // Whether the key take_key() returned last was ESC typed alone.
     bool last_key_alone() const { return last_key_alone_; }
-    // Adds a reply of the console itself (ESC n, ESC Z) whole, or nothing when the queue has
-    // no room for all of it; ignores the keyboard lock.
+    // Adds a reply of the console itself (ESC n, ESC Z) whole, or nothing when it does not fit;
+    // ignores the keyboard lock. Replies fill at most half the queue, so that a host asking for
+    // them without end cannot keep the user's keys out.
     void push_reply(const uint8_t* reply, size_t n);
     size_t key_room() const { return keys_.size() - key_count_; }
+    // True when the EXIT key waits in the queue, the keys read as the key dispatch reads them.
+    bool exit_key_waiting() const { return exit_key_at() < key_count_; }
+    // Drops the keys queued before the EXIT key, which then is the next key.
+    void drop_keys_before_exit();
 
     // Modes that change the keyboard's encoding.
     bool crosshair_keys() const { return crosshair_keys_; }  // mode '?' reset
@@ -108,6 +115,7 @@ class Console {
         return row <= kLastScrollRow || (row == Screen::kStatusRow && screen_.line25_enabled);
     }
     void report_cursor();
+    size_t exit_key_at() const;  // key_count_ when the EXIT key is not there
 
     // console_edit.cpp: changes to the cells that keep video memory in step.
     bool plane_has_pixels() const { return video_.graphics_changes != blank_plane_mark_; }
@@ -145,6 +153,7 @@ class Console {
     bool keypad_shifted_ = false;
     bool alternate_keypad_ = false;
     bool keyboard_enabled_ = true;
+    bool locked_escape_ = false;  // an ESC typed while the keyboard is disabled, held back
     // graphics_changes as it stood when the plane was last cleared whole: while it is unchanged
     // the plane holds no pixels, and only the text shadow needs to follow the cells.
     uint64_t blank_plane_mark_ = 0;

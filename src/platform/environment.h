@@ -14,6 +14,7 @@ enum class WaitKind : uint8_t {
     IdleArmed,  // a pass moved nothing while a wait, a playback or a transfer is armed
     Poll,       // the program polls a device in a loop (a key, the transmitter, the printer)
     Key,        // the program waits for a key with the keyboard queue empty
+    Output,     // the program waits for the line or the printer to take the next byte
     Sleep,      // a timed delay
     Service,    // the program is busy; serve the devices without waiting
 };

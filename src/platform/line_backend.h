@@ -38,13 +38,27 @@ class LineBackend {
     // line): a backend that starts a program of its own starts it now.
     virtual void start() {}
 
+    // Ends the line from this side: its far end has closed while the last bytes it sent are
+    // still unread, and the program ends without reading them. Afterwards hung_up() is true and
+    // a program's exit status is known.
+    virtual void hang_up() {}
+
+    // False while the backend takes no more input from its descriptor (its own replies to the
+    // far end wait to be written); the port then does not watch for input.
+    virtual bool wants_input() const { return true; }
+    // True while the backend has bytes of its own to write (protocol replies): the port then
+    // watches for the descriptor to take them.
+    virtual bool output_waiting() const { return false; }
+
     // Applies baud rate and character format (a termios device); others ignore it.
     virtual void apply_config(const SerialConfig&) {}
     virtual void set_break(bool /*on*/) {}
 
-    // True for a backend that behaves like the serial controller's interrupt: bytes enter the
-    // receive area as soon as they arrive, up to its capacity. Real backends are read in
-    // blocks into a staging buffer and hand over only while fewer than 256 bytes wait.
+    // True for a serial line (a termios device): bytes enter the receive area as soon as they
+    // arrive, up to its capacity, as the serial controller's interrupt puts them there, and the
+    // receive flow control sends XOFF and XON as bytes. Programs and sockets are read in blocks
+    // into a staging buffer and hand over only while fewer than 256 bytes wait; their flow
+    // control holds the reading back instead, and the kernel then holds the far end.
     virtual bool fills_like_interrupt() const { return false; }
 
     // Called whenever the machine serves its devices, for timers of the backend's own (a device

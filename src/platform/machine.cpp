@@ -106,7 +106,11 @@ void Machine::wait(WaitKind kind, uint64_t max_us) {
     spin_ = 0;
     // A request to end is taken at any wait of the program but a delay or a busy service:
     // a dialogue or a hold screen waiting for a key ends as the main loop would.
-    if (kind != WaitKind::Sleep && kind != WaitKind::Service) check_exit_request();
+    if (kind != WaitKind::Sleep && kind != WaitKind::Service) {
+        if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output)
+            take_gone_lines();
+        check_exit_request();
+    }
     environment_.wait(kind, max_us);
     last_service_us_ = clock_.now_us();
 }
@@ -139,6 +143,18 @@ void Machine::maybe_service() {
 
 void Machine::check_exit_request() const {
     if (exit_request_) throw ExitRequested{*exit_request_};
+}
+
+void Machine::take_gone_lines() {
+    if (exit_request_) return;
+    for (PortId id : {PortId::J1, PortId::J2}) {
+        SerialPort& p = port(id);
+        if (exit_on_hangup_[static_cast<int>(id)] && p.far_end_gone()) {
+            ended_by_hangup_ = id;
+            request_exit(p.end_gone_line());
+            return;
+        }
+    }
 }
 
 bool Machine::hangup_seen(void* context, SerialPort& port) {

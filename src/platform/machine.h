@@ -83,6 +83,12 @@ class Machine {
         return s;
     }
     SerialConfig line_get_config() const { return line_config_; }
+    // The receive flow control of a line that is no serial device (a program, a socket): its
+    // XOFF holds the reading, its XON lets it go on. A serial device gets them as bytes.
+    bool line_flow_by_reading() const { return line_port_ && line_port_->staged(); }
+    void line_hold_reading(bool held) {
+        if (line_port_) line_port_->hold_reading(held);
+    }
     // The port the line device talks to; none when its address names no port.
     SerialPort* line_device_port() { return line_port_; }
     // Takes `n` bytes from the head of the line's receive area at once (see
@@ -158,6 +164,9 @@ class Machine {
     Environment& environment() { return environment_; }
 
     // Lets the environment run (a wait of the given kind), after which the program goes on.
+    // Every wait but a delay or a busy service takes a request to end; a wait that can last (a
+    // key, a poll, a device's output) also takes a hangup while bytes from the far end are still
+    // unread, since they would not be read while the program waits.
     void wait(WaitKind kind, uint64_t max_us);
 
   private:
@@ -171,6 +180,7 @@ class Machine {
     }
     void maybe_service();
     void check_exit_request() const;
+    void take_gone_lines();
     static bool hangup_seen(void* context, SerialPort& port);
 
     MachineConfig config_;

@@ -1,12 +1,15 @@
 #pragma once
-// The printer device: printer_put, printer_status and the configuration record it keeps.
+// The printer device: printer_put, printer_status and the configuration record it keeps. As an
+// event source it hands what its backend holds on at every wait of the program, so that printed
+// text reaches the file or pipe at once and a full pipe wakes the wait when it drains.
 
+#include "platform/environment.h"
 #include "platform/printer_backend.h"
 #include "platform/serial_config.h"
 
 namespace kestrel {
 
-class Printer {
+class Printer final : public EventSource {
   public:
     explicit Printer(PrinterBackend* backend) : backend_(backend) {}
     PrinterBackend& backend() { return *backend_; }
@@ -25,6 +28,10 @@ class Printer {
     }
     const SerialConfig& config() const { return config_; }
     void set_config(const SerialConfig& c) { config_ = c; }
+
+    // EventSource
+    int watch(pollfd* fds, int max) override;
+    void service(const pollfd* fds, int count, uint64_t now_us) override;
 
   private:
     PrinterBackend* backend_;

@@ -18,6 +18,8 @@ class PrinterBackend {
     virtual bool failed() = 0;
     // Pushes buffered output on; called when the machine serves its devices and at exit.
     virtual void flush() {}
+    // True while characters taken wait in a buffer of the backend's own.
+    virtual bool has_pending() const { return false; }
 };
 
 }  // namespace kestrel

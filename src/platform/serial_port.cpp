@@ -36,6 +36,7 @@ void SerialPort::set_backend(LineBackend* backend) {
     backend_ = backend;
     interrupt_like_ = backend->fills_like_interrupt();
     hangup_reported_ = false;
+    far_end_closed_ = false;
 }
 
 ReceiveBufferDescriptor SerialPort::descriptor() const {
@@ -91,6 +92,10 @@ void SerialPort::fill_area() {
 }
 
 void SerialPort::read_backend() {
+    if (reading_held_ || !backend_->wants_input()) {
+        streaming_ = false;
+        return;
+    }
     if (staging_pos_ > 0 && staging_pos_ * 2 >= staging_end_) {
         std::memmove(&staging_[0], &staging_[staging_pos_], staging_end_ - staging_pos_);
         staging_end_ -= staging_pos_;
@@ -113,6 +118,11 @@ void SerialPort::check_hangup() {
     out_count_ = 0;
     const bool ends_program = on_hangup && on_hangup(hangup_context, *this);
     if (!ends_program) error_pending_ = true;
+}
+
+int SerialPort::end_gone_line() {
+    if (!backend_->hung_up()) backend_->hang_up();
+    return backend_->exit_status();
 }
 
 uint8_t SerialPort::status_slow() {
@@ -144,7 +154,7 @@ uint8_t SerialPort::translate_input(uint8_t ch) const {
 void SerialPort::put(uint8_t ch) {
     if (hangup_reported_) {
         // A key typed on a line whose far end has gone opens it again; the key itself is spent.
-        if (backend_->reconnect()) hangup_reported_ = false;
+        if (backend_->reconnect()) hangup_reported_ = far_end_closed_ = false;
         return;
     }
     uint8_t t = config_.translations();
@@ -176,10 +186,16 @@ void SerialPort::pump() {
 
 int SerialPort::watch(pollfd* fds, int max) {
     int fd = backend_->fd();
+    watched_reading_ = false;
     if (fd < 0 || max < 1 || backend_->hung_up()) return 0;
     short events = 0;
-    if (staging_end_ < kStagingSize) events |= POLLIN;
-    if (out_count_ > 0) events |= POLLOUT;
+    if (reading()) {
+        events |= POLLIN;
+        watched_reading_ = true;
+    } else if (!far_end_closed_) {
+        events |= POLLRDHUP;  // a hangup (always reported) or the peer's end still wakes the wait
+    }
+    if (out_count_ > 0 || backend_->output_waiting()) events |= POLLOUT;
     if (events == 0) return 0;
     fds[0].fd = fd;
     fds[0].events = events;
@@ -194,8 +210,14 @@ uint64_t SerialPort::deadline_us() const {
 void SerialPort::service(const pollfd* fds, int count, uint64_t now_us) {
     backend_->tick(now_us);
     if (count > 0) {
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_backend();
-        if (fds[0].revents & POLLOUT) flush();
+        const short revents = fds[0].revents;
+        if (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) {
+            if (watched_reading_)
+                read_backend();
+            else
+                far_end_closed_ = true;
+        }
+        if (revents & POLLOUT) flush();
     } else if (backend_->fd() < 0) {
         read_backend();
         flush();

@@ -7,7 +7,8 @@
 // receive area. A backend that fills like an interrupt fills the area up to its capacity;
 // every other backend only while fewer than 256 bytes wait there, so that a burst from a pty
 // or a socket never looks like an overflowing serial line. Nothing is ever dropped: when the
-// staging buffer is full, the rest stays with the backend (the kernel holds the host back).
+// staging buffer is full, or while the receive flow control holds the reading, the rest stays
+// with the backend (the kernel holds the host back). The far end closing is still noticed then.
 
 #include <array>
 #include <cstddef>
@@ -76,6 +77,16 @@ class SerialPort final : public EventSource {
     }
     bool staged() const { return !interrupt_like_; }
 
+    // The receive flow control of a staged port: while held, nothing more is read from the
+    // backend; what is staged still enters the receive area.
+    void hold_reading(bool held) { reading_held_ = held; }
+    bool reading_held() const { return reading_held_; }
+    // True once the far end has gone, even while bytes it sent are still unread.
+    bool far_end_gone() const { return hangup_reported_ || far_end_closed_ || backend_->hung_up(); }
+    // Ends a line whose far end has gone without reading what is left; returns the exit status
+    // of the program behind it.
+    int end_gone_line();
+
     // The receive area as its descriptor describes it.
     ReceiveBufferDescriptor descriptor() const;
     void set_descriptor(const ReceiveBufferDescriptor& d);
@@ -92,7 +103,8 @@ class SerialPort final : public EventSource {
     // Called by the interrupt-like side: bytes the host sends while the program runs.
     bool hung_up_reported() const { return hangup_reported_; }
     size_t staged_bytes() const { return staging_end_ - staging_pos_; }
-    bool transmitter_ready() const { return out_count_ < kOutputSize || hangup_reported_; }
+    // A line whose far end has gone takes every byte, and drops it.
+    bool transmitter_ready() const { return out_count_ < kOutputSize || far_end_gone(); }
 
     // Reads from the backend and writes queued output as far as possible without blocking.
     void pump();
@@ -114,6 +126,9 @@ class SerialPort final : public EventSource {
     uint8_t translate_input(uint8_t ch) const;
     void fill_area();
     void read_backend();
+    bool reading() const {
+        return !reading_held_ && staging_end_ < kStagingSize && backend_->wants_input();
+    }
     void check_hangup();
 
     uint16_t address_;
@@ -126,6 +141,9 @@ class SerialPort final : public EventSource {
     bool error_pending_ = false;
     bool hangup_reported_ = false;
     bool streaming_ = false;  // the last read from the backend brought bytes
+    bool reading_held_ = false;
+    bool watched_reading_ = false;  // the last watch() asked for input
+    bool far_end_closed_ = false;   // reported by the descriptor while the port was not reading
     ReceiveBufferDescriptor descriptor_{};
 
     std::array<uint8_t, kMaxArea> area_{};

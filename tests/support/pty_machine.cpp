@@ -12,6 +12,7 @@ SteppedEnvironment::SteppedEnvironment(Environment& inner, Clock& clock, uint64_
     : inner_(inner), clock_(clock), end_us_(clock.now_us() + limit_us) {}
 
 void SteppedEnvironment::wait(WaitKind kind, uint64_t max_us) {
+    if (before_wait && before_wait(kind)) return;
     inner_.wait(kind, std::min(max_us, kLongestWaitUs));
     if (!timed_out_ && clock_.now_us() >= end_us_) {
         timed_out_ = true;

@@ -47,13 +47,16 @@ class TappedLine final : public LineBackend {
     LineBackend& line_;
 };
 
-// The poll environment, with a test's step after every wait. Waits are cut to 100 ms, and the
-// first wait past the time limit ends the program, so that a run that goes wrong cannot wait
-// for ever.
+// The poll environment, with a test's steps before and after every wait. Waits are cut to 100 ms,
+// and the first wait past the time limit ends the program, so that a run that goes wrong cannot
+// wait for ever.
 class SteppedEnvironment final : public Environment {
   public:
     SteppedEnvironment(Environment& inner, Clock& clock, uint64_t limit_us);
     void wait(WaitKind kind, uint64_t max_us) override;
+    // A step before each wait, given its kind; true when it acted as a user would (typed a key)
+    // and the program goes on at once, without the wait.
+    std::function<bool(WaitKind)> before_wait;
     std::function<void()> after_wait;
 
   private:

@@ -29,8 +29,8 @@ bool FilePrinter::ready() {
     return file_ && pending_.size() < kBufferSize;
 }
 
-// Written out a line (or a page) at a time, so the file follows the printing closely without a
-// system call per character.
+// Written out a line (or a page) at a time, and what is left at the next wait of the program,
+// so the file follows the printing closely without a system call per character.
 void FilePrinter::put(uint8_t ch) {
     pending_.push_back(ch);
     if (ch == '\n' || ch == '\f' || pending_.size() >= kBufferSize) write_out();

@@ -26,6 +26,7 @@ class FilePrinter final : public PrinterBackend {
     void put(uint8_t ch) override;
     bool failed() override { return !usable(); }
     void flush() override { write_out(); }
+    bool has_pending() const override { return !pending_.empty(); }
 
   private:
     // Opens the file when it is not open, retrying what a failed write left; false while that

@@ -31,6 +31,7 @@ class PipePrinter final : public PrinterBackend {
     void put(uint8_t ch) override;
     bool failed() override;
     void flush() override { write_out(); }
+    bool has_pending() const override { return !pending_.empty(); }
 
   private:
     bool start();
