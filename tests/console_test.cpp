@@ -408,6 +408,44 @@ TEST(Console, RepliesGoToTheKeyboardQueue) {
     EXPECT_TRUE(t->con.push_key('a'));
     t->feed("\033z");
     EXPECT_EQ(t->keys(), "a");
+
+    // A host asking without end fills at most half the queue, with whole replies only.
+    for (int i = 0; i < 100; ++i)
+        t->feed("\033Z");
+    std::string replies = t->keys();
+    EXPECT_EQ(replies.size(), 126u);
+    EXPECT_EQ(replies.substr(123), "\033/K");
+    EXPECT_TRUE(t->con.push_key('a'));
+}
+
+// While the host has disabled the keyboard, keys are lost, the console's replies still come,
+// and the EXIT key (ESC E) alone gets in and enables the keyboard for its question.
+TEST(Console, OnlyTheExitKeyPassesTheKeyboardLock) {
+    auto t = run("\033}");
+    for (char k : std::string("ab\033H\0331E\033"))
+        t->con.push_key(static_cast<uint8_t>(k));
+    t->feed("\033Z");
+    EXPECT_EQ(t->keys(), "\033/K");
+    EXPECT_FALSE(t->con.keyboard_enabled());
+    for (char k : std::string("E"
+                              "y"))
+        t->con.push_key(static_cast<uint8_t>(k));
+    EXPECT_EQ(t->keys(), "\033Ey");
+    EXPECT_TRUE(t->con.keyboard_enabled());
+}
+
+// Where the EXIT key waits, read as the dispatch reads keys: not in ESC 1 E (Shifted F5), nor
+// in the E after ESC ESC.
+TEST(Console, TheExitKeyIsFoundBehindOtherKeysAndTheKeysBeforeItDropped) {
+    auto t = run("");
+    for (char k : std::string("ab\0331E\033\033E\033Z"))
+        t->con.push_key(static_cast<uint8_t>(k));
+    EXPECT_FALSE(t->con.exit_key_waiting());
+    for (char k : std::string("c\033Ey"))
+        t->con.push_key(static_cast<uint8_t>(k));
+    EXPECT_TRUE(t->con.exit_key_waiting());
+    t->con.drop_keys_before_exit();
+    EXPECT_EQ(t->keys(), "\033Ey");
 }
 
 TEST(Console, AReplyIsQueuedWholeOrNotAtAll) {

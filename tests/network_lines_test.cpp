@@ -13,38 +13,10 @@
 #include "platform/backends/tcp_line.h"
 #include "platform/backends/telnet_line.h"
 #include "support/line_io.h"
+#include "support/loopback_listener.h"
 
 namespace kestrel::testing {
 namespace {
-
-// A listening socket on 127.0.0.1. Connections wait in its backlog until accepted, so one
-// thread can play both ends.
-class LoopbackListener {
-  public:
-    LoopbackListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 4) != 0) {
-            throw std::runtime_error("listen");
-        }
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~LoopbackListener() { close(fd_); }
-    HostPort where() const { return {"127.0.0.1", std::to_string(port_)}; }
-    int accept_one() const {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, kLineTimeoutMs) != 1) return -1;
-        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 void send_all(int fd, std::string_view bytes) {
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),

@@ -235,7 +235,7 @@ TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
     EXPECT_EQ(term.text(0), "hello");
 }
 
-TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreen) {
+TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreenAndTellsOfAKeyboardLock) {
     frontend.resize_to(80, 30);
     frontend.set_status("J2 connected to host");
     pump();
@@ -243,6 +243,17 @@ TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreen) {
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "J2 connected to host");
     EXPECT_TRUE(term.dim(25, 0));
+
+    show("\033}");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "J2 connected to host  keyboard locked by the host; EXIT still works");
+    show("\033{");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "J2 connected to host");
 }
 
 TEST_F(TtyFrontendTest, HangupOfTheTerminalAsksToStop) {

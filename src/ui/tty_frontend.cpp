@@ -23,7 +23,14 @@ TtyFrontend::TtyFrontend(Console& console, int in_fd, int out_fd)
 }
 
 void TtyFrontend::set_status(std::string_view text) {
-    renderer_.set_status(text);
+    status_ = text;
+    show_status();
+}
+
+void TtyFrontend::show_status() {
+    locked_shown_ = !console_.keyboard_enabled();
+    renderer_.set_status(locked_shown_ ? status_ + "  keyboard locked by the host; EXIT still works"
+                                       : status_);
     redraw_ = true;
 }
 
@@ -84,6 +91,7 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     }
     push_keys();
 
+    if (locked_shown_ == console_.keyboard_enabled()) show_status();
     const Screen& screen = console_.screen();
     if (screen.bell_count != bells_rung_ &&
         (!rung_once_ || now_us >= last_bell_us_ + kBellIntervalUs)) {

@@ -37,7 +37,7 @@ class TtyFrontend final : public EventSource {
     void on_stop(std::function<void(int signal)> handler) { on_stop_ = std::move(handler); }
 
     // Text for the row below the status line (the line, the connection), shown dim when the
-    // terminal has that row.
+    // terminal has that row. While the host has disabled the keyboard, the row says so.
     void set_status(std::string_view text);
 
     // While the graphics plane holds pixels, the screen is shown as a picture (sixel when the
@@ -63,6 +63,7 @@ class TtyFrontend final : public EventSource {
     bool bell_due() const;
     void write_out();
     void stop(int signal);
+    void show_status();
 
     Console& console_;
     TerminalMode* terminal_ = nullptr;
@@ -74,6 +75,9 @@ class TtyFrontend final : public EventSource {
     std::string pending_keys_;  // decoded, waiting for room in the keyboard queue
     size_t pending_head_ = 0;
     bool input_open_ = true;
+
+    std::string status_;
+    bool locked_shown_ = false;  // the status row says that the host locked the keyboard
 
     Renderer renderer_;
     bool redraw_ = true;  // a frame is due whatever the console did

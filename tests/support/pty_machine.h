@@ -36,6 +36,9 @@ class TappedLine final : public LineBackend {
     int exit_status() const override { return line_.exit_status(); }
     std::string ending() const override { return line_.ending(); }
     void start() override { line_.start(); }
+    void hang_up() override { line_.hang_up(); }
+    bool wants_input() const override { return line_.wants_input(); }
+    bool output_waiting() const override { return line_.output_waiting(); }
     void apply_config(const SerialConfig& c) override { line_.apply_config(c); }
     void set_break(bool on) override { line_.set_break(on); }
     void tick(uint64_t now_us) override { line_.tick(now_us); }

@@ -38,6 +38,9 @@ class PtyLine final : public LineBackend {
     int exit_status() const override { return exit_status_; }
     std::string ending() const override;
     void start() override;
+    void hang_up() override {
+        if (!ended_) program_ended();
+    }
 
     pid_t pid() const { return pid_; }
 

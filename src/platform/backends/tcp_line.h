@@ -23,6 +23,7 @@ class TcpLine final : public LineBackend {
     bool hung_up() const override { return !socket_; }
     std::string ending() const override { return "closed by the peer"; }
     bool reconnect() override;
+    void hang_up() override { close(); }
 
     // Closes the connection as if the peer had.
     void close() { socket_.reset(); }

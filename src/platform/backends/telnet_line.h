@@ -33,6 +33,7 @@ class TelnetLine final : public LineBackend {
     bool hung_up() const override { return tcp_.hung_up(); }
     std::string ending() const override { return "closed by the peer"; }
     bool reconnect() override;
+    void hang_up() override { tcp_.close(); }
     void tick(uint64_t now_us) override;
     uint64_t deadline_us() const override;
 

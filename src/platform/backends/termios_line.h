@@ -1,8 +1,10 @@
 #pragma once
 // A serial device (any termios device): raw, non-blocking, held exclusively while kestrel runs.
-// The configuration record's baud code and mode byte become the device's speed and character
-// format. A device that vanishes (a USB adapter pulled out) is reported once as a device error
-// and opened again, with the last configuration, when it comes back.
+// Received bytes fill the receive area as the serial controller's interrupt does, and the
+// receive flow control sends XOFF and XON as bytes. The configuration record's baud code and
+// mode byte become the device's speed and character format. A device that vanishes (a USB adapter
+// pulled out) is reported once as a device error and opened again, with the last configuration,
+// when it comes back.
 
 #include <termios.h>
 
@@ -31,6 +33,7 @@ class TermiosLine final : public LineBackend {
     bool take_error() override;
     void apply_config(const SerialConfig& config) override;
     void set_break(bool on) override;
+    bool fills_like_interrupt() const override { return true; }
     void tick(uint64_t now_us) override;
     uint64_t deadline_us() const override;
 

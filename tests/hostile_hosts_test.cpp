@@ -1,0 +1,168 @@
+// kestrel run headless against lines that misbehave: a program that neither reads nor stops
+// writing, a host that asks for replies it never reads, an echo loop, a program that ends while
+// the program waits for a key, a host that locks the keyboard. Each wait must take EXIT,
+// signals and hangups, and the user must keep a way out.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+
+#include "support/flood_host.h"
+#include "support/headless_run.h"
+#include "support/kestrel_process.h"
+#include "support/loopback_listener.h"
+#include "support/setup_image.h"
+
+namespace kestrel::testing {
+namespace {
+
+constexpr int kSigtermStatus = 128 + SIGTERM;
+
+bool eventually(const std::function<bool()>& holds, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        usleep(5000);
+    }
+    return true;
+}
+
+// Ends a stuck kestrel by SIGTERM, or by EXIT and Y typed, and expects it gone within a second.
+void expect_ended_within_a_second(KestrelProcess& kestrel, bool by_exit_key) {
+    if (by_exit_key)
+        kestrel.type("\033EY");
+    else
+        kestrel.signal(SIGTERM);
+    const long ms = kestrel.ms_to_end(5000);
+    EXPECT_GE(ms, 0) << "kestrel did not end";
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(kestrel.status(), by_exit_key ? 0 : kSigtermStatus);
+}
+
+// The program in raw mode reads none of the keys typed and writes without end: the pty takes
+// no more keys, the program waits to send the next one, and the line is read only as far as
+// its staging area holds.
+TEST(HostileHosts, AProgramThatNeitherReadsNorStopsWritingLeavesSigtermWorking) {
+    TempDir dir;
+    KestrelProcess kestrel(dir, {"--j2", "exec:stty raw -echo; yes"});
+    kestrel.type(std::string(200000, 'a'));
+    // Stuck once it takes no more keys for a while.
+    size_t waiting = 0;
+    auto last_change = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::exchange(waiting, kestrel.keys_waiting()) != waiting) last_change = now;
+            return waiting > 0 && now - last_change > std::chrono::milliseconds(200);
+        },
+        10000))
+        << "kestrel took every key";
+    expect_ended_within_a_second(kestrel, false);
+}
+
+// A host sends ESC Z without end and never reads the replies: they fill what the connection
+// takes, and the program waits to send the next one.
+TEST(HostileHosts, AHostThatNeverReadsItsRepliesLeavesExitAndSigtermWorking) {
+    for (bool by_exit_key : {true, false}) {
+        SCOPED_TRACE(by_exit_key ? "EXIT" : "SIGTERM");
+        FloodHost host("\033Z");
+        TempDir dir;
+        KestrelProcess kestrel(dir, {"--j2", host.line("tcp")});
+        ASSERT_TRUE(host.wait_until_held(200, SIZE_MAX, 10000));
+        expect_ended_within_a_second(kestrel, by_exit_key);
+    }
+}
+
+// Special Echo sends every received character back; a shell on a pty echoes it again, and a
+// CR comes back as CR LF with the shell's complaint: the loop grows until neither side can
+// send. EXIT and SIGTERM still end kestrel.
+TEST(HostileHosts, AnEchoLoopThatGrowsLeavesExitAndSigtermWorking) {
+    for (bool by_exit_key : {true, false}) {
+        SCOPED_TRACE(by_exit_key ? "EXIT" : "SIGTERM");
+        TempDir dir;
+        dir.write("echo.dat", setup_image([](SetupRecord& r) {
+                      r[Field::echo_option] = 2;
+                      r[Field::echo_mode] = 2;  // Special Echo
+                  }));
+        KestrelProcess kestrel(dir, {"--j2", "exec:sh", "echo.dat"});
+        kestrel.type("x\r");
+        usleep(300000);  // the loop grows and blocks both sides within a few milliseconds
+        expect_ended_within_a_second(kestrel, by_exit_key);
+    }
+}
+
+// A key wait takes the hangup of a program that has ended while what it wrote is still unread:
+// the hold screen, the start-up's message about an older setup file, the key after ESC.
+TEST(HostileHosts, AKeyWaitTakesTheHangupWhileReceivedBytesAreUnread) {
+    struct Case {
+        const char* name;
+        std::string setup;
+        std::string keys;
+        std::string command;
+        int status;
+    };
+    const Case cases[] = {
+        {"hold screen", setup_image([](SetupRecord& r) { r[Field::hold_vt52] = 1; }), "",
+         "seq 1 60; exit 5", 5},
+        {"older setup file", std::string("\x00\x01", 2), "", "echo x; exit 3", 3},
+        {"key after ESC", "", "a\033", "sleep 0.2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = {"--j2", "exec:" + c.command};
+        if (!c.setup.empty()) {
+            dir.write("setup.dat", c.setup);
+            args.push_back("setup.dat");
+        }
+        EXPECT_EQ(run_headless(dir, args, c.keys, 5000).status, c.status);
+    }
+}
+
+TEST(HostileHosts, TheHoldScreenEndsKestrelAtTheHangupWithTheHeldScreenShown) {
+    TempDir dir;
+    dir.write("hold.dat", setup_image([](SetupRecord& r) { r[Field::hold_vt52] = 1; }));
+    HeadlessRun run =
+        run_headless(dir, {"--j2", "exec:printf '\\033E'; seq 1 60; exit 5", "hold.dat"}, "", 5000);
+    ASSERT_EQ(run.status, 5);
+    EXPECT_EQ(run.rows[0], "1");
+    EXPECT_EQ(run.rows[22], "23");
+    EXPECT_EQ(run.rows[23], "");
+}
+
+// What a connection brings within `timeout_ms`, until `needle` has come.
+std::string receive_until(int fd, std::string_view needle, int timeout_ms) {
+    std::string got;
+    char buf[256];
+    pollfd p{fd, POLLIN, 0};
+    while (got.find(needle) == std::string::npos && poll(&p, 1, timeout_ms) == 1) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// ESC } disables the keyboard: typed keys are lost, the console's own replies still go out,
+// and EXIT still ends kestrel.
+TEST(HostileHosts, AHostThatLocksTheKeyboardLeavesExitWorking) {
+    LoopbackListener listener;
+    TempDir dir;
+    KestrelProcess kestrel(dir, {"--j2", "tcp:127.0.0.1:" + std::to_string(listener.port())});
+    const int host = listener.accept_one();
+    ASSERT_GE(host, 0);
+    ASSERT_EQ(send(host, "\033}\033Z", 4, MSG_NOSIGNAL), 4);
+    ASSERT_EQ(receive_until(host, "\033/K", 5000), "\033/K") << "the lock is in place";
+    kestrel.type("abc\033H");
+    expect_ended_within_a_second(kestrel, true);
+    EXPECT_EQ(receive_until(host, "-", 1000), "") << "no typed key reached the host";
+    close(host);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
