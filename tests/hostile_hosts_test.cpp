@@ -3,11 +3,13 @@
 // the program waits for a key, a host that locks the keyboard. Each wait must take EXIT,
 // signals and hangups, and the user must keep a way out.
 #include <gtest/gtest.h>
+#include <libtelnet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -135,6 +137,26 @@ TEST(HostileHosts, TheHoldScreenEndsKestrelAtTheHangupWithTheHeldScreenShown) {
     EXPECT_EQ(run.rows[23], "");
 }
 
+// Sends `text` as a telnet host that has started compression (COMPRESS2) on its own.
+void send_compressed(int fd, const std::string& text) {
+    static const telnet_telopt_t kNone[] = {{-1, 0, 0}};
+    auto send_out = [](telnet_t*, telnet_event_t* ev, void* fd) {
+        if (ev->type != TELNET_EV_SEND) return;
+        for (size_t done = 0; done < ev->data.size;) {
+            ssize_t w = send(*static_cast<int*>(fd), ev->data.buffer + done, ev->data.size - done,
+                             MSG_NOSIGNAL);
+            if (w <= 0) return;
+            done += static_cast<size_t>(w);
+        }
+    };
+    telnet_t* telnet = telnet_init(kNone, send_out, 0, &fd);
+    telnet_begin_compress2(telnet);
+    // In pieces: libtelnet's compression leaves what one large piece makes partly unsent.
+    for (size_t at = 0; at < text.size(); at += 512)
+        telnet_send(telnet, text.data() + at, std::min<size_t>(512, text.size() - at));
+    telnet_free(telnet);
+}
+
 // What a connection brings within `timeout_ms`, until `needle` has come.
 std::string receive_until(int fd, std::string_view needle, int timeout_ms) {
     std::string got;
@@ -146,6 +168,47 @@ std::string receive_until(int fd, std::string_view needle, int timeout_ms) {
         got.append(buf, static_cast<size_t>(n));
     }
     return got;
+}
+
+// A telnet host asks for the terminal type without end and never reads the answers: kestrel
+// stops reading while its answers back up, instead of piling them up, and stays responsive.
+TEST(HostileHosts, ATelnetHostSendingOnlyProtocolKeepsKestrelSmallAndExitWorking) {
+    FloodHost host("\xFF\xFA\x18\x01\xFF\xF0");  // IAC SB TTYPE SEND IAC SE
+    TempDir dir;
+    KestrelProcess kestrel(dir, {"--j2", host.line("telnet")});
+    const size_t kEnough = 64u << 20;
+    host.wait_until_held(200, kEnough, 10000);
+    EXPECT_LT(host.sent(), kEnough) << "kestrel read on";
+    EXPECT_LT(kestrel.rss_kb(), 64 * 1024);
+    expect_ended_within_a_second(kestrel, true);
+}
+
+// A telnet host compresses what it sends although it was never agreed: all of it arrives,
+// printed (printer copy on, to a file) as it was sent, before the hangup ends kestrel.
+TEST(HostileHosts, ATelnetHostCompressingUnaskedLosesNoData) {
+    std::string text;
+    for (int i = 0; text.size() < 1000007; ++i)
+        text += "line " + std::to_string(i) + " of the compressed text\n";
+    text.resize(1000007);
+    LoopbackListener listener;
+    TempDir dir;
+    dir.write("copy.dat", setup_image([](SetupRecord& r) {
+                  r.set_hook(Slot::printer_copy, Routine::printer_copy_out);
+              }));
+    KestrelProcess kestrel(dir, {"--j2", "telnet:127.0.0.1:" + std::to_string(listener.port()),
+                                 "--printer", dir.file("printed"), "copy.dat"});
+    const int host = listener.accept_one();
+    ASSERT_GE(host, 0);
+    send_compressed(host, text);
+    // The end of what the host sends; what kestrel sent is read, or closing would reset the
+    // connection and drop what has not yet been read at kestrel's end.
+    shutdown(host, SHUT_WR);
+    receive_until(host, std::string(1, '\0') + "never", 20000);
+    close(host);
+    ASSERT_TRUE(kestrel.wait_for_end(5000));
+    const std::string printed = dir.read("printed");
+    EXPECT_EQ(printed.size(), text.size());
+    EXPECT_TRUE(printed == text);
 }
 
 // ESC } disables the keyboard: typed keys are lost, the console's own replies still go out,

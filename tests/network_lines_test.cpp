@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -91,6 +92,7 @@ class TelnetHost {
             {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
             {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
             {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+            {TELNET_TELOPT_COMPRESS2, TELNET_WILL, TELNET_DONT},
             {-1, 0, 0},
         };
         telnet_ = telnet_init(options, &TelnetHost::on_event, 0, this);
@@ -109,10 +111,18 @@ class TelnetHost {
         while (poll(&p, 1, 0) == 1) {
             ssize_t n = recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) return;
+            raw.append(buf, static_cast<size_t>(n));
             telnet_recv(telnet_, buf, static_cast<size_t>(n));
         }
     }
-    void send_data(std::string_view bytes) { telnet_send(telnet_, bytes.data(), bytes.size()); }
+    // In pieces: libtelnet's compression leaves what one large piece makes partly unsent.
+    void send_data(std::string_view bytes) {
+        for (size_t at = 0; at < bytes.size(); at += 512)
+            telnet_send(telnet_, bytes.data() + at, std::min<size_t>(512, bytes.size() - at));
+    }
+    void offer_compression() { telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_COMPRESS2); }
+    // Compresses everything sent from now on, asked for or not.
+    void start_compression() { telnet_begin_compress2(telnet_); }
     bool negotiated() const { return binary_in && binary_out && !term.empty() && columns != 0; }
 
     bool binary_in = false;   // the terminal sends binary
@@ -121,6 +131,7 @@ class TelnetHost {
     int columns = 0;
     int rows = 0;
     std::string received;
+    std::string raw;  // every byte from the terminal, protocol included
 
   private:
     static void on_event(telnet_t*, telnet_event_t* ev, void* self) {
@@ -214,6 +225,47 @@ TEST(TelnetLine, TheHostClosingIsAHangupAndReconnectNegotiatesAgain) {
     TelnetHost host(server.accept_one());
     exchange(host, line, [&](const std::string&) { return host.negotiated(); });
     EXPECT_EQ(host.term, "h19");
+}
+
+// A host that offers compression is refused; one that starts it all the same is followed, and
+// what a read has no room for is kept for the next.
+TEST(TelnetLine, RefusesCompressionAndCutsNoData) {
+    LoopbackListener server;
+    TelnetLine line(server.where(), "z100bw");
+    TelnetHost host(server.accept_one());
+    exchange(host, line, [&](const std::string&) { return host.negotiated(); });
+    host.offer_compression();
+    const std::string dont_compress = "\xFF\xFE\x56";
+    exchange(host, line,
+             [&](const std::string&) { return host.raw.find(dont_compress) != std::string::npos; });
+    EXPECT_NE(host.raw.find(dont_compress), std::string::npos);
+
+    std::string text;
+    for (int i = 0; text.size() < 1000007; ++i)
+        text += "line " + std::to_string(i) + " of what the host compressed\r\n";
+    text.resize(1000007);
+    host.start_compression();
+    host.send_data(text);
+    const std::string got = read_bytes(line, text.size());
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text) << "first difference at byte "
+                             << std::mismatch(got.begin(), got.end(), text.begin()).first -
+                                    got.begin();
+}
+
+// A subnegotiation that outgrows its bound is dropped up to its IAC SE, and one that never
+// ends takes what follows with it; neither shows as data.
+TEST(TelnetLine, DropsASubnegotiationTooLongOrWithoutItsEnd) {
+    LoopbackListener server;
+    TelnetLine line(server.where(), "z100bw");
+    const int peer = server.accept_one();
+    ASSERT_GE(peer, 0);
+    const std::string sb = "\xFF\xFA\x18";  // IAC SB TTYPE
+    send_all(peer, "one " + sb + std::string(5000, 'x') + "\xFF\xF0" + "two " + sb +
+                       std::string(300, 'y') + "\xFF\xFF\xFF\xF0" + "three " + sb +
+                       std::string(20000, 'z'));
+    EXPECT_EQ(read_bytes(line, 100, 500), "one two three ");
+    close(peer);
 }
 
 }  // namespace
