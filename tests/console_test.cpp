@@ -408,14 +408,6 @@ TEST(Console, RepliesGoToTheKeyboardQueue) {
     EXPECT_TRUE(t->con.push_key('a'));
     t->feed("\033z");
     EXPECT_EQ(t->keys(), "a");
-
-    // A host asking without end fills at most half the queue, with whole replies only.
-    for (int i = 0; i < 100; ++i)
-        t->feed("\033Z");
-    std::string replies = t->keys();
-    EXPECT_EQ(replies.size(), 126u);
-    EXPECT_EQ(replies.substr(123), "\033/K");
-    EXPECT_TRUE(t->con.push_key('a'));
 }
 
 // While the host has disabled the keyboard, keys are lost, the console's replies still come,
@@ -448,17 +440,19 @@ TEST(Console, TheExitKeyIsFoundBehindOtherKeysAndTheKeysBeforeItDropped) {
     EXPECT_EQ(t->keys(), "\033Ey");
 }
 
-TEST(Console, AReplyIsQueuedWholeOrNotAtAll) {
-    // 85 identify replies fill 255 of the 256 places; the next two find no room for three bytes,
-    // and a cursor report needs four.
+TEST(Console, AReplyIsQueuedWholeOrNotAtAllInHalfTheQueue) {
+    // Replies take at most 128 of the 256 places, so that the user's keys still find room: 42
+    // identify replies fill 126; the next finds no room for three bytes, a cursor report none
+    // for four.
     std::string many;
-    for (int i = 0; i < 87; ++i)
+    for (int i = 0; i < 44; ++i)
         many += "\033Z";
     auto t = run(many + "\033n");
+    EXPECT_TRUE(t->con.push_key('a'));
     std::string expected;
-    for (int i = 0; i < 85; ++i)
+    for (int i = 0; i < 42; ++i)
         expected += "\033/K";
-    EXPECT_EQ(t->keys(), expected);
+    EXPECT_EQ(t->keys(), expected + "a");
 }
 
 TEST(Console, BellAndChangeCounts) {

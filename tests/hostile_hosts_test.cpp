@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "support/flood_host.h"
@@ -98,31 +99,43 @@ TEST(HostileHosts, AnEchoLoopThatGrowsLeavesExitAndSigtermWorking) {
     }
 }
 
-// A key wait takes the hangup of a program that has ended while what it wrote is still unread:
-// the hold screen, the start-up's message about an older setup file, the key after ESC.
+// A key wait takes the hangup of a far end that has gone while what it sent is still unread:
+// the hold screen, the key after ESC, and the start-up's message about an older setup file
+// (a host is there from the start, where a program starts only at the main loop).
 TEST(HostileHosts, AKeyWaitTakesTheHangupWhileReceivedBytesAreUnread) {
     struct Case {
         const char* name;
         std::string setup;
         std::string keys;
-        std::string command;
+        std::string command;  // the program on the line, or a host that says "x" and goes
         int status;
     };
     const Case cases[] = {
         {"hold screen", setup_image([](SetupRecord& r) { r[Field::hold_vt52] = 1; }), "",
          "seq 1 60; exit 5", 5},
-        {"older setup file", std::string("\x00\x01", 2), "", "echo x; exit 3", 3},
         {"key after ESC", "", "a\033", "sleep 0.2", 0},
+        {"older setup file", std::string("\x00\x01", 2), "", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        LoopbackListener listener;
+        std::thread host;
         std::vector<std::string> args = {"--j2", "exec:" + c.command};
+        if (c.command.empty()) {
+            args[1] = "tcp:127.0.0.1:" + std::to_string(listener.port());
+            host = std::thread([&] {
+                const int fd = listener.accept_one();
+                send(fd, "x", 1, MSG_NOSIGNAL);
+                close(fd);
+            });
+        }
         if (!c.setup.empty()) {
             dir.write("setup.dat", c.setup);
             args.push_back("setup.dat");
         }
         EXPECT_EQ(run_headless(dir, args, c.keys, 5000).status, c.status);
+        if (host.joinable()) host.join();
     }
 }
 
