@@ -224,6 +224,44 @@ TEST(HostileHosts, ATelnetHostCompressingUnaskedLosesNoData) {
     EXPECT_TRUE(printed == text);
 }
 
+std::string printer_copy_setup() {
+    return setup_image(
+        [](SetupRecord& r) { r.set_hook(Slot::printer_copy, Routine::printer_copy_out); });
+}
+
+// A printer that cannot be written, with printer copy on: the first character is still shown,
+// the error is reported once, and printer copy is off for the rest.
+TEST(HostileHosts, AFailingPrinterTakesNoReceivedTextAway) {
+    TempDir dir;
+    dir.write("copy.dat", printer_copy_setup());
+    HeadlessRun run = run_headless(dir,
+                                   {"--printer", dir.file("no/such/dir/printer.prn"), "--j2",
+                                    "exec:printf 'one\\r\\ntwo\\r\\n'", "copy.dat"},
+                                   "", 5000);
+    ASSERT_EQ(run.status, 0);
+    const auto error = std::find(run.rows.begin(), run.rows.end(), "I/O ERROR OCCURED");
+    ASSERT_NE(error, run.rows.end());
+    EXPECT_EQ(std::count(run.rows.begin(), run.rows.end(), "I/O ERROR OCCURED"), 1);
+    const std::vector<std::string> around(error - 1, error + 5);
+    EXPECT_EQ(around, (std::vector<std::string>{"o", "I/O ERROR OCCURED", "",
+                                                "Keyboard now in control.", "ne", "two"}));
+}
+
+// What is printed reaches the file or the pipe at once, not at the next line end.
+TEST(HostileHosts, PrintedTextReachesTheFileOrPipeAtOnce) {
+    for (const std::string printer : {"file", "pipe"}) {
+        SCOPED_TRACE(printer);
+        TempDir dir;
+        dir.write("copy.dat", printer_copy_setup());
+        const std::string out = dir.file("printed");
+        KestrelProcess kestrel(dir, {"--printer", printer == "file" ? out : "|cat >" + out, "--j2",
+                                     "exec:printf 'no line end'; exec sleep 10", "copy.dat"});
+        EXPECT_TRUE(eventually([&] { return dir.read("printed") == "no line end"; }, 1000));
+        kestrel.signal(SIGTERM);
+        EXPECT_TRUE(kestrel.wait_for_end(5000));
+    }
+}
+
 // ESC } disables the keyboard: typed keys are lost, the console's own replies still go out,
 // and EXIT still ends kestrel.
 TEST(HostileHosts, AHostThatLocksTheKeyboardLeavesExitWorking) {

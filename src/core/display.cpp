@@ -62,8 +62,8 @@ void Program::hold_screen() {
 }
 
 // A printer that fails while printer copy is on does not take the received character away:
-// it still goes on to the screen, printer copy ends, and the error is reported once the
-// character has been through the receive stage.
+// it still goes on to the screen, printer copy ends, and the error is reported at the start of
+// the next pass (main_loop.cpp).
 uint8_t Program::printer_copy_out(uint8_t ch) {
     if (print_char(ch) && (ch != kCr || !rec_[Field::send_linefeeds_now] || print_char(kLf)))
         return ch;

@@ -154,7 +154,16 @@ Entry Program::run_passes(Entry at) {
                 m_.idle(gate == Routine::waiting_gate ||
                         rec_.hook(Slot::key_source) != Routine::idle_key);
             }
-            if (rec_.hook_changes() != planned_hooks_) plan_receive_stage();
+            if (rec_.hook_changes() != planned_hooks_) {
+                plan_receive_stage();
+                // Printer copy that failed on the last character turned itself off, which
+                // brings the plan here: the error is reported now that the character is shown.
+                if (printer_failed_) {
+                    printer_failed_ = false;
+                    printer_copy_off();
+                    return Entry::IoError;
+                }
+            }
             const bool received = poll_line() & kStatusInputWaiting;
             moved_ = received;
             if (!received) {
@@ -180,11 +189,6 @@ Entry Program::run_passes(Entry at) {
                     if (through(Slot::display)) through(Slot::string_match);
                 }
                 ch_ = f.ch;
-                if (printer_failed_) [[unlikely]] {
-                    printer_failed_ = false;
-                    printer_copy_off();
-                    f.entry = Entry::IoError;
-                }
                 if (f.entry != Entry::None) {
                     at = f.entry;
                     if (within_pass(at)) continue;

@@ -296,7 +296,7 @@ class Program {
     uint64_t planned_hooks_ = ~0ull;
     uint8_t ch_ = kNoChar;         // the character in hand
     bool moved_ = true;            // the current pass moved a character
-    bool printer_failed_ = false;  // printer copy failed on the character in the receive stage
+    bool printer_failed_ = false;  // printer copy failed on the last character received
     uint8_t file_in_use_ = 0;
     bool cr_breaks_line_ = true;
     Tek tek_{*this};

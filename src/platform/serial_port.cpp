@@ -223,6 +223,8 @@ void SerialPort::service(const pollfd* fds, int count, uint64_t now_us) {
         flush();
     }
     if (backend_->take_error()) error_pending_ = true;
+    // What waits for a far end that has gone would never be taken.
+    if (out_count_ == kOutputSize && far_end_gone()) out_count_ = 0;
     fill_area();
     if (count_ == 0) check_hangup();
 }

@@ -103,8 +103,8 @@ class SerialPort final : public EventSource {
     // Called by the interrupt-like side: bytes the host sends while the program runs.
     bool hung_up_reported() const { return hangup_reported_; }
     size_t staged_bytes() const { return staging_end_ - staging_pos_; }
-    // A line whose far end has gone takes every byte, and drops it.
-    bool transmitter_ready() const { return out_count_ < kOutputSize || far_end_gone(); }
+    // A line whose far end has gone takes every byte, and drops it (see service()).
+    bool transmitter_ready() const { return out_count_ < kOutputSize || hangup_reported_; }
 
     // Reads from the backend and writes queued output as far as possible without blocking.
     void pump();
