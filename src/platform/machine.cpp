@@ -104,9 +104,10 @@ void Machine::interrupts_on() {
 
 void Machine::wait(WaitKind kind, uint64_t max_us) {
     spin_ = 0;
-    // A request to end is taken at any wait of the program but a delay or a busy service:
-    // a dialogue or a hold screen waiting for a key ends as the main loop would.
-    if (kind != WaitKind::Sleep && kind != WaitKind::Service) {
+    // A request to end is taken at any wait of the program but a delay (a break ends as it
+    // began): a dialogue or a hold screen waiting for a key ends as the main loop would, and so
+    // does a main loop kept busy by a host that sends faster than it shows.
+    if (kind != WaitKind::Sleep) {
         if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output)
             take_gone_lines();
         check_exit_request();

@@ -164,9 +164,9 @@ class Machine {
     Environment& environment() { return environment_; }
 
     // Lets the environment run (a wait of the given kind), after which the program goes on.
-    // Every wait but a delay or a busy service takes a request to end; a wait that can last (a
-    // key, a poll, a device's output) also takes a hangup while bytes from the far end are still
-    // unread, since they would not be read while the program waits.
+    // Every wait but a delay takes a request to end; a wait that can last (a key, a poll, a
+    // device's output) also takes a hangup while bytes from the far end are still unread, since
+    // they would not be read while the program waits.
     void wait(WaitKind kind, uint64_t max_us);
 
   private:
