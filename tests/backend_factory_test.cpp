@@ -15,7 +15,7 @@ TEST(BackendFactory, LineSpecificationsNameTheirKind) {
     for (const Case& c :
          {Case{"none", LineKind::None}, Case{"/dev/ttyUSB0", LineKind::Device},
           Case{"./ttyS1", LineKind::Device}, Case{"exec:/bin/bash -l", LineKind::Program},
-          Case{"tcp:localhost:2323", LineKind::Tcp},
+          Case{"tcp:localhost:2323", LineKind::Tcp}, Case{"tcp:[::1]:065535", LineKind::Tcp},
           Case{"telnet:bbs.example:23", LineKind::Telnet}}) {
         EXPECT_EQ(line_kind(c.spec), c.kind) << c.spec;
     }
@@ -30,6 +30,11 @@ TEST(BackendFactory, BadLinesAreRefusedWithAMessageThatSaysWhy) {
              Case{"exec:", "exec: needs a command"},
              Case{"tcp:localhost", "tcp:localhost: expected tcp:HOST:PORT"},
              Case{"telnet::23", "expected telnet:HOST:PORT"},
+             Case{"tcp:127.0.0.1:99999",
+                  "tcp:127.0.0.1:99999: bad port 99999 (a port is a "
+                  "number from 1 to 65535)"},
+             Case{"telnet:host:0", "bad port 0"},
+             Case{"tcp:host:0000065535999", "bad port 0000065535999"},
              Case{"ttyUSB0", "'ttyUSB0' is no line: give a device path, exec:COMMAND"},
              Case{"/no/such/device", "/no/such/device: No such file or directory"},
              Case{"/dev/null", "/dev/null: not a terminal device"},

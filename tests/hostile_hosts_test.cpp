@@ -262,6 +262,17 @@ TEST(HostileHosts, PrintedTextReachesTheFileOrPipeAtOnce) {
     }
 }
 
+// The port is not taken modulo 65,536 (99999 would be 34463): kestrel refuses it and connects
+// nowhere.
+TEST(HostileHosts, APortOutsideItsRangeIsRefused) {
+    TempDir dir;
+    HeadlessRun run = run_headless(dir, {"--j2", "tcp:127.0.0.1:99999"}, "", 5000);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error,
+              "kestrel: --j2: tcp:127.0.0.1:99999: bad port 99999 (a port is a number from 1 to "
+              "65535)\n");
+}
+
 // ESC } disables the keyboard: typed keys are lost, the console's own replies still go out,
 // and EXIT still ends kestrel.
 TEST(HostileHosts, AHostThatLocksTheKeyboardLeavesExitWorking) {

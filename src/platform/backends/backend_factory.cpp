@@ -1,5 +1,6 @@
 #include "platform/backends/backend_factory.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/backends/file_printer.h"
@@ -21,9 +22,17 @@ std::string_view after(const std::string& spec, std::string_view prefix) {
     return std::string_view(spec).substr(prefix.size());
 }
 
+// A port given as a number is one from 1 to 65535; a name (telnet) is the system's to find.
 HostPort host_port(const std::string& spec, std::string_view prefix) {
     auto hp = parse_host_port(after(spec, prefix));
     if (!hp) throw BackendError(spec + ": expected " + std::string(prefix) + "HOST:PORT");
+    if (hp->port.find_first_not_of("0123456789") == std::string::npos) {
+        const std::string digits =
+            hp->port.substr(std::min(hp->port.find_first_not_of('0'), hp->port.size()));
+        if (digits.empty() || digits.size() > 5 || std::stoul(digits) > 65535)
+            throw BackendError(spec + ": bad port " + hp->port +
+                               " (a port is a number from 1 to 65535)");
+    }
     return *hp;
 }
 }  // namespace
@@ -35,8 +44,14 @@ LineKind line_kind(const std::string& spec) {
             throw BackendError("exec: needs a command, as in exec:/bin/sh");
         return LineKind::Program;
     }
-    if (spec.starts_with(kTcp)) return LineKind::Tcp;
-    if (spec.starts_with(kTelnet)) return LineKind::Telnet;
+    if (spec.starts_with(kTcp)) {
+        host_port(spec, kTcp);
+        return LineKind::Tcp;
+    }
+    if (spec.starts_with(kTelnet)) {
+        host_port(spec, kTelnet);
+        return LineKind::Telnet;
+    }
     if (spec.find('/') != std::string::npos) return LineKind::Device;
     throw BackendError("'" + spec +
                        "' is no line: give a device path, exec:COMMAND, tcp:HOST:PORT, "

@@ -21,7 +21,8 @@ struct LineOptions {
     std::string term = "z100bw";  // TERM for programs on a pty, the terminal type for telnet
 };
 
-// The kind of line a specification names; throws BackendError when it names none.
+// The kind of line a specification names; throws BackendError when it names none, or a host
+// without HOST:PORT or with a port outside 1-65535.
 LineKind line_kind(const std::string& spec);
 
 std::unique_ptr<LineBackend> make_line_backend(const std::string& spec, const LineOptions& options);
