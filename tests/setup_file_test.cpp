@@ -288,6 +288,35 @@ TEST_F(SetupFile, RoutinesThatDoNotBelongInTheirSlotsNeverRun) {
     EXPECT_FALSE(screen_shows(tm, "External Computer did not acknowledge"));
 }
 
+// A routine of the table in a slot where the program never stores it (the parked slots
+// included) becomes the slot's built-in routine; one that the program does store there stays.
+// (The slots that the restart derives again are set right whatever the file held.)
+TEST_F(SetupFile, EachSlotKeepsOnlyTheRoutinesTheProgramStoresThere) {
+    struct Case {
+        Slot slot;
+        Routine stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Slot::retry_action, Routine::console_display, false},
+        {Slot::saved_send_source, Routine::ascii_receive, false},
+        {Slot::saved_receive_sink, Routine::xmodem_await_block, true},
+        {Slot::deferred_send_source, Routine::key_playback, false},
+    };
+    SetupRecord r = saved_record();
+    for (const Case& c : cases)
+        r.set_hook(c.slot, c.stored);
+    tm.dir.write("KSTKEY.DAT", bytes_of(r));
+    tm.env.then([&] {
+        const SetupRecord built_in;
+        for (const Case& c : cases)
+            EXPECT_EQ(program.record().hook_code(c.slot),
+                      c.kept ? static_cast<uint16_t>(c.stored) : built_in.hook_code(c.slot))
+                << routine_name(c.stored);
+    });
+    EXPECT_FALSE(run());
+}
+
 TEST_F(SetupFile, SaveWritesTheWholeRecordAndTwoSavesAreIdentical) {
     then_type(kSaveKey);
     tm.env.then([&] {

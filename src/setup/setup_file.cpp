@@ -5,6 +5,7 @@
 
 #include "core/program.h"
 #include "setup/setup_menu.h"
+#include "setup/slot_routines.h"
 
 namespace kestrel {
 
@@ -29,15 +30,6 @@ constexpr const char kKeysLost[] =
     "with the new key sequence editor.\r\n\n"
     "Press any key to continue.";
 
-// The routine a slot may keep from a file: one of the table, or the slot's built-in value (0
-// for a parked slot). Printer copy and the filter choice act after loading, so they accept only
-// their own two routines.
-bool may_keep(Slot slot, uint16_t code, uint16_t built_in) {
-    const auto is = [code](Routine r) { return code == static_cast<uint16_t>(r); };
-    if (slot == Slot::printer_copy) return is(Routine::no_op) || is(Routine::printer_copy_out);
-    if (slot == Slot::filter_choice) return is(Routine::no_op) || is(Routine::ctrl_filter);
-    return code == built_in || is_routine_code(code);
-}
 }  // namespace
 
 SetupOpen Program::open_setup_file() {
@@ -99,8 +91,7 @@ SetupLoad Program::load_setup() {
 void Program::check_loaded_record() {
     const SetupRecord built_in;
     for (Slot s : kAllSlots)
-        if (!may_keep(s, rec_.hook_code(s), built_in.hook_code(s)))
-            rec_.set_hook_code(s, built_in.hook_code(s));
+        if (!slot_may_hold(s, rec_.hook_code(s))) rec_.set_hook_code(s, built_in.hook_code(s));
     for (int i = 0; i < kSetupMenu.count; ++i) {
         const SetupItem& item = *kSetupMenu.items[i];
         if (rec_[item.choice] >= item.choice_count) rec_[item.choice] = built_in[item.choice];
