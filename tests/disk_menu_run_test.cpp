@@ -28,7 +28,7 @@ TEST(SpecialMenuRun, ListsChangesDirectoryAndListsAgain) {
 
     const std::regex summary(
         R"(Disk is storing[ \d]{4}\d+ K bytes; [ \d]{4}\d+ K bytes available\.)");
-    const std::regex top_listing(R"(((ALPHA    TXT|AVERY~\w\w TEX|BETA     DAT) \| ){3})");
+    const std::regex top_listing(R"(((ALPHA    TXT|AVERYL~1 TEX|BETA     DAT) \| ){3})");
     int top = -1, inner = -1;
     for (int r = 0; r < 24; ++r) {
         if (std::regex_match(run.rows[r] + " ", top_listing)) top = r;

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 
 #include "support/temp_dir.h"
 
@@ -243,36 +242,35 @@ TEST(DosNames, ValidEightDotThreeNames) {
         EXPECT_EQ(is_dos_83_name(c.name), c.valid) << c.name;
 }
 
-TEST(DosNames, LongHostNamesAreShortenedVisiblyAndStably) {
-    EXPECT_EQ(dos_short_name("readme.txt"), "README.TXT");
-    EXPECT_EQ(dos_short_name("Makefile"), "MAKEFILE");
-
-    const std::regex form(
-        R"([A-Z0-9!#$%&'()@^_`{}~-]{0,5}~[0-9A-Z]{2}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?)");
+// The 8.3 names of a directory's names, numbered as MS-DOS numbers them and never two alike.
+TEST(DosNames, LongHostNamesAreNumberedUniquelyInTheirDirectory) {
+    using Names = std::vector<std::string>;
     struct Case {
-        const char* host;
-        const char* start;
-        const char* extension;
+        Names host;
+        Names dos;
     };
+    Names eleven, eleven_dos;
+    for (int i = 10; i <= 20; ++i)
+        eleven.push_back("longname-" + std::to_string(i) + ".txt");
+    for (int i = 1; i <= 11; ++i)
+        eleven_dos.push_back((i < 10 ? "LONGNA~" : "LONGN~") + std::to_string(i) + ".TXT");
     const Case cases[] = {
-        {"averylongname.text", "AVERY~", ".TEX"},
-        {"archive.tar.gz", "ARCHI~", ".GZ"},
-        {".profile", "PROFI~", ""},
-        {"my file.txt", "MYFIL~", ".TXT"},
-        {"a+b.c", "AB~", ".C"},
-        {"caf\xc3\xa9.txt", "CAF~", ".TXT"},
+        {{"Makefile", "readme.txt"}, {"MAKEFILE", "README.TXT"}},
+        {{"averylongname.text", "archive.tar.gz", ".profile", "my file.txt", "a+b.c",
+          "caf\xc3\xa9.txt", "\xc3\xa9t\xc3\xa9"},
+         {"AVERYL~1.TEX", "ARCHIV~1.GZ", "PROFIL~1", "MYFILE~1.TXT", "AB~1.C", "CAF~1.TXT", "T~1"}},
+        {{"report-18.txt", "report-43.txt"}, {"REPORT~1.TXT", "REPORT~2.TXT"}},
+        // A name that is an 8.3 name keeps it; the numbered ones go round it.
+        {{"REPORT~1.TXT", "report-18.txt"}, {"REPORT~1.TXT", "REPORT~2.TXT"}},
+        {{"NOTES.TXT", "notes.txt"}, {"NOTES.TXT", "NOTES~1.TXT"}},
+        {eleven, eleven_dos},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.host);
-        std::string s = dos_short_name(c.host);
-        EXPECT_TRUE(std::regex_match(s, form)) << s;
-        EXPECT_TRUE(is_dos_83_name(s)) << s;
-        EXPECT_EQ(s.rfind(c.start, 0), 0u) << s;
-        EXPECT_EQ(s.substr(s.size() - std::string(c.extension).size()), c.extension) << s;
-        EXPECT_EQ(dos_short_name(c.host), s);
+        const Names dos = dos_short_names(c.host);
+        EXPECT_EQ(dos, c.dos);
+        for (const std::string& name : dos)
+            EXPECT_TRUE(is_dos_83_name(name)) << name;
     }
-    EXPECT_NE(dos_short_name("averylongname.text"), dos_short_name("averylongname.txt2"));
-    EXPECT_NE(dos_short_name("projectplan-1.txt"), dos_short_name("projectplan-2.txt"));
 }
 
 TEST_F(DosFiles, LookupIsBlindToLetterCaseButPrefersTheExactName) {
@@ -302,9 +300,15 @@ TEST_F(DosFiles, ShortenedNamesTypedBackFindTheHostFile) {
     make_dir("long directory name");
     dir.write("long directory name/averylongname.text", "deep");
     dir.write("averylongname.text", "top");
-    std::string dir83 = dos_short_name("long directory name");
-    std::string file83 = dos_short_name("averylongname.text");
+    dir.write("report-18.txt", "18");
+    dir.write("report-43.txt", "43");
+    const std::string dir83 = "LONGDI~1";
+    const std::string file83 = "AVERYL~1.TEX";
     EXPECT_EQ(find_all("*.TEX", 0), std::vector<std::string>{file83});
+    EXPECT_EQ(find_all("REPORT*.TXT", 0),
+              (std::vector<std::string>{"REPORT~1.TXT", "REPORT~2.TXT"}));
+    EXPECT_EQ(contents("REPORT~2.TXT"), "43");
+    EXPECT_EQ(find_all("report-43.txt", 0), std::vector<std::string>{"REPORT~2.TXT"});
 
     EXPECT_EQ(contents(file83), "top");
     EXPECT_EQ(contents(dir83 + "\\" + file83), "deep");
@@ -324,8 +328,8 @@ TEST_F(DosFiles, FindFirstAndNextListADirectory) {
     dir.write(".hidden", "");
     make_dir("sub");
     dir.write("sub/INNER.TXT", "");
-    const std::string long83 = dos_short_name("verylongname.c");
-    const std::string hidden83 = dos_short_name(".hidden");
+    const std::string long83 = "VERYLO~1.C";
+    const std::string hidden83 = "HIDDEN~1";
 
     using Names = std::vector<std::string>;
     EXPECT_EQ(find_all("*.*", 0), (Names{"A.TXT", "B.TXT", "README", long83}));

@@ -107,10 +107,11 @@ class DosFileSystem {
 // "?" matches any character, a blank included. Upper and lower case are alike.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name83);
 
-// The 8.3 name that find first/next shows for a host file name: the name itself in upper case
-// when it is a valid 8.3 name, otherwise a shortened form that is the same every time for the
-// same host name.
-std::string dos_short_name(std::string_view host_name);
+// The 8.3 names that find first/next shows for the names of one host directory, in the order
+// given (the directory's names sorted, so that a listing shows the same names every time): a
+// valid 8.3 name in upper case, otherwise a numbered shortened form such as AVERYL~1.TEX. No
+// two names of the directory get the same 8.3 name.
+std::vector<std::string> dos_short_names(const std::vector<std::string>& host_names);
 
 // True when `name` is a valid MS-DOS 8.3 file name (in any letter case).
 bool is_dos_83_name(std::string_view name);

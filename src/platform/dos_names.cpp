@@ -1,7 +1,10 @@
 #include "platform/dos_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -11,7 +14,7 @@ namespace {
 
 constexpr size_t kNameField = 8;
 constexpr size_t kExtField = 3;
-constexpr size_t kShortStem = 5;  // leaves room for "~" and a two-character tag
+constexpr size_t kShortStem = 6;  // leaves room for "~" and a one-digit number
 
 // A name and an extension as a file control block holds them: blank-padded, upper case.
 using FcbName = std::array<char, kNameField + kExtField>;
@@ -56,19 +59,12 @@ std::string valid_prefix(std::string_view text, size_t max) {
     return out;
 }
 
-uint32_t fnv1a(std::string_view text) {
-    uint32_t h = 2166136261u;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
-std::string hash_tag(std::string_view host_name) {
-    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    uint32_t h = fnv1a(host_name) % (36 * 36);
-    return {kDigits[h / 36], kDigits[h % 36]};
+// The number a numbered short name carries, after "~".
+std::string numbered(const std::string& stem, const std::string& ext, unsigned n) {
+    const std::string tail = "~" + std::to_string(n);
+    std::string out = stem.substr(0, std::min(stem.size(), kNameField - tail.size())) + tail;
+    if (!ext.empty()) out += "." + ext;
+    return out;
 }
 
 }  // namespace
@@ -127,22 +123,36 @@ bool is_dos_83_name(std::string_view name) {
     return true;
 }
 
-// A host name that is no 8.3 name shows as up to five of its name characters, "~", a tag of
-// two characters from a hash of the whole host name, and up to three characters of its last
-// extension: "Makefile.orig" -> "MAKEF~T4.ORI". Leading dots are skipped, so that ".profile"
-// shows its name rather than an empty one.
-std::string dos_short_name(std::string_view host_name) {
-    if (is_dos_83_name(host_name)) return to_upper_ascii(host_name);
-    std::string_view base = host_name;
-    while (!base.empty() && base.front() == '.')
-        base.remove_prefix(1);
-    size_t dot = base.rfind('.');
-    std::string_view stem = dot == std::string_view::npos ? base : base.substr(0, dot);
-    std::string_view ext =
-        dot == std::string_view::npos ? std::string_view() : base.substr(dot + 1);
-    std::string out = valid_prefix(stem, kShortStem) + "~" + hash_tag(host_name);
-    std::string short_ext = valid_prefix(ext, kExtField);
-    if (!short_ext.empty()) out += "." + short_ext;
+// A host name that is no 8.3 name, or whose 8.3 name another one of the directory has
+// already, is numbered as MS-DOS numbers long names: up to six of its name characters, "~"
+// and the first number from 1 that no other name has (fewer name characters once the number
+// needs the room), and up to three characters of its last extension: "Makefile.orig" ->
+// "MAKEFI~1.ORI". Leading dots are skipped, so that ".profile" shows its name rather than an
+// empty one.
+std::vector<std::string> dos_short_names(const std::vector<std::string>& host_names) {
+    std::vector<std::string> out(host_names.size());
+    std::unordered_set<std::string> taken;
+    for (size_t i = 0; i < host_names.size(); ++i) {
+        if (!is_dos_83_name(host_names[i])) continue;
+        std::string upper = to_upper_ascii(host_names[i]);
+        if (taken.insert(upper).second) out[i] = std::move(upper);
+    }
+    for (size_t i = 0; i < host_names.size(); ++i) {
+        if (!out[i].empty()) continue;
+        std::string_view base = host_names[i];
+        while (!base.empty() && base.front() == '.')
+            base.remove_prefix(1);
+        const size_t dot = base.rfind('.');
+        const std::string stem =
+            valid_prefix(dot == std::string_view::npos ? base : base.substr(0, dot), kShortStem);
+        const std::string ext = dot == std::string_view::npos
+                                    ? std::string()
+                                    : valid_prefix(base.substr(dot + 1), kExtField);
+        for (unsigned n = 1; out[i].empty(); ++n) {
+            std::string name = numbered(stem, ext, n);
+            if (taken.insert(name).second) out[i] = std::move(name);
+        }
+    }
     return out;
 }
 

@@ -34,7 +34,8 @@ void set_dos_time(time_t mtime, FindData& out) {
 
 // Host files that are neither plain files nor directories (devices, pipes, sockets) count as
 // system files, and names starting with "." as hidden, so that a normal search shows neither.
-bool describe_host_file(const std::string& dir, const std::string& host_name, FindData& out) {
+bool describe_host_file(const std::string& dir, const std::string& host_name,
+                        const std::string& dos_name, FindData& out) {
     std::string path = join_host_path(dir, host_name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
@@ -48,8 +49,7 @@ bool describe_host_file(const std::string& dir, const std::string& host_name, Fi
     if (host_name.front() == '.') out.attribute |= kAttrHidden;
     if (access(path.c_str(), W_OK) != 0) out.attribute |= kAttrReadOnly;
     set_dos_time(st.st_mtime, out);
-    std::string name = dos_short_name(host_name);
-    std::memcpy(out.name, name.c_str(), name.size() + 1);
+    std::memcpy(out.name, dos_name.c_str(), dos_name.size() + 1);
     return true;
 }
 
@@ -59,19 +59,20 @@ DosResult<uint16_t> DosSearch::first(const DosPath& pattern, uint8_t attrs, Find
     matches_.clear();
     next_ = 0;
     if (!pattern.ok()) return {0, pattern.error};
-    auto accept = [&](const std::string& host_name) {
+    auto accept = [&](const std::string& host_name, const std::string& dos_name) {
         FindData entry;
-        if (!describe_host_file(pattern.dir, host_name, entry)) return;
+        if (!describe_host_file(pattern.dir, host_name, dos_name, entry)) return;
         if (entry.attribute & kAttrSpecial & ~attrs) return;
         matches_.push_back(entry);
     };
     if (!has_wildcards(pattern.typed)) {
-        if (pattern.found()) accept(pattern.host_name);
+        if (pattern.found()) accept(pattern.host_name, dos_name_in(pattern.dir, pattern.host_name));
     } else {
-        auto names = sorted_directory_names(pattern.dir);
+        auto names = directory_names(pattern.dir);
         if (!names) return {0, DosError::PathNotFound};
-        for (const std::string& n : *names) {
-            if (dos_wildcard_match(pattern.typed, dos_short_name(n))) accept(n);
+        for (size_t i = 0; i < names->host.size(); ++i) {
+            if (dos_wildcard_match(pattern.typed, names->dos[i]))
+                accept(names->host[i], names->dos[i]);
         }
     }
     return next(out);

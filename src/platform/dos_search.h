@@ -22,8 +22,9 @@ class DosSearch {
     size_t next_ = 0;
 };
 
-// The entry a host file makes: attribute, packed time and date, size and 8.3 name. False when
-// the file cannot be examined (a dangling link).
-bool describe_host_file(const std::string& dir, const std::string& host_name, FindData& out);
+// The entry a host file makes: attribute, packed time and date, size and its 8.3 name
+// `dos_name`. False when the file cannot be examined (a dangling link).
+bool describe_host_file(const std::string& dir, const std::string& host_name,
+                        const std::string& dos_name, FindData& out);
 
 }  // namespace kestrel

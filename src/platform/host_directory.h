@@ -12,10 +12,21 @@ namespace kestrel {
 // the directory cannot be read.
 std::optional<std::vector<std::string>> sorted_directory_names(const std::string& dir);
 
+// The names of a host directory as sorted_directory_names() gives them, each with the 8.3 name
+// it shows as there (dos_short_names()).
+struct DirectoryNames {
+    std::vector<std::string> host;
+    std::vector<std::string> dos;
+};
+std::optional<DirectoryNames> directory_names(const std::string& dir);
+
 // The host name in `dir` that the MS-DOS name component `typed` stands for: the name as typed
-// when it exists, else the first name that equals it in another letter case, else the first
-// name whose shortened 8.3 form it is. Empty when there is none.
+// when it exists, else the first name that equals it in another letter case, else the name
+// whose 8.3 name in that directory it is. Empty when there is none.
 std::string find_host_name(const std::string& dir, std::string_view typed);
+
+// The 8.3 name that `host_name` shows as in `dir`.
+std::string dos_name_in(const std::string& dir, const std::string& host_name);
 
 // `dir` + "/" + `name`, for the root given as "/".
 std::string join_host_path(const std::string& dir, std::string_view name);
