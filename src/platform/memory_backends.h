@@ -42,10 +42,12 @@ class MemoryLine final : public LineBackend {
     }
     size_t pending() const { return incoming_.size(); }
     void raise_error() { error_ = true; }
-    void hang_up(int exit_status = 0) {
+    // The host goes away (a program that ended with `exit_status`).
+    void hang_up(int exit_status) {
         hung_up_ = true;
         exit_status_ = exit_status;
     }
+    void hang_up() override { hung_up_ = true; }
     void set_accepting(bool accepting) { accepting_ = accepting; }
     // False makes it fill like a pty or socket: staged, at most 255 waiting. The port reads
     // this when the backend is set.
