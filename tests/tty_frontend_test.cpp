@@ -248,7 +248,7 @@ TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreenAndTellsOfAKeyboardLock) 
     now += TtyFrontend::kFrameUs;
     pump();
     term.feed(drawn());
-    EXPECT_EQ(term.text(25), "J2 connected to host  keyboard locked by the host; EXIT still works");
+    EXPECT_EQ(term.text(25), "keyboard locked by the host; EXIT still works  J2 connected to host");
     show("\033{");
     now += TtyFrontend::kFrameUs;
     pump();

@@ -113,7 +113,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     app.add_option("--j1", j1,
                    "What serial port J1 is wired to (default none):\n"
                    "  a device path (/dev/ttyUSB0), exec:COMMAND (a program on a pty),\n"
-                   "  tcp:HOST:PORT (raw bytes), telnet:HOST:PORT, or none")
+                   "  tcp:HOST:PORT (raw bytes), telnet:HOST:PORT (PORT 1-65535), or none")
         ->type_name("SPEC");
     app.add_option("--j2", j2,
                    "What serial port J2 is wired to, as for --j1\n"

@@ -29,7 +29,8 @@ void TtyFrontend::set_status(std::string_view text) {
 
 void TtyFrontend::show_status() {
     locked_shown_ = !console_.keyboard_enabled();
-    renderer_.set_status(locked_shown_ ? status_ + "  keyboard locked by the host; EXIT still works"
+    // First, so that a long row cut at the terminal's width still says it.
+    renderer_.set_status(locked_shown_ ? "keyboard locked by the host; EXIT still works  " + status_
                                        : status_);
     redraw_ = true;
 }
