@@ -102,9 +102,9 @@ TEST_F(TekTest, ControlCharactersAndEscapesInAlphaText) {
     struct Case {
         const char* what;
         std::string bytes;
-        int16_t x, y;     // the beam afterwards
-        Pixels glyph_at;  // the top left pixel of "A" (1Ch in its top row) where each was drawn
-        const char* sent;
+        int16_t x, y;      // the beam afterwards
+        Pixels glyph_at;   // the top left pixel of "A" (1Ch in its top row) where each was drawn
+        const char* sent;  // nullptr: not looked at
     } cases[] = {
         {"ESC FF clears and keeps the beam",
          "AA\x1B\x0C"
@@ -133,6 +133,12 @@ TEST_F(TekTest, ControlCharactersAndEscapesInAlphaText) {
          212,
          {{579, 222}, {587, 222}, {595, 222}, {3, 216}},
          ""},
+        {"600 HTs carry the beam past 32767; the next character still starts a new line",
+         std::string(600, '\t') + "A",
+         8,
+         212,
+         {{3, 216}},
+         nullptr},  // so many bytes at once make flow control speak
         {"BS at 5 stays",
          std::string(1, kGs) + tek_address(8, 700) + kUs + "\bA",
          13,
@@ -173,7 +179,9 @@ TEST_F(TekTest, ControlCharactersAndEscapesInAlphaText) {
                     tek_pixel(video(), x + 2, y) && !tek_pixel(video(), x + 3, y))
                     tops.insert({x, y});
             EXPECT_EQ(tops, c.glyph_at) << c.what;
-            EXPECT_EQ(tm.sent(), c.sent) << c.what;
+            if (c.sent) {
+                EXPECT_EQ(tm.sent(), c.sent) << c.what;
+            }
         });
     }
     EXPECT_FALSE(run());

@@ -48,7 +48,9 @@ void tek_alpha_char(TekState& s, VideoMemory& video, uint8_t ch) {
     // are then control codes or DEL draw nothing, as DEL does.
     ch &= 0x7F;
     if (s.ignore_input || ch < 0x20 || ch == 0x7F) return;
-    if (s.beam_y < 0 || s.beam_y > kTekTopTextLine || s.beam_x >= 632) {
+    // The beam column is taken unsigned: tabs can carry it past 32767, where it turns
+    // negative, and that is far past the margin too.
+    if (s.beam_y < 0 || s.beam_y > kTekTopTextLine || static_cast<uint16_t>(s.beam_x) >= 632) {
         s.beam_x = 0;
         tek_line_advance(s);
     }
