@@ -173,7 +173,7 @@ TEST(SpecialMenu, KeyMessagesAreShownCutAtTheLineEndWithTheirGlyphs) {
     MenuSession s;
     s.tm.env.then([&] {
         set_key_area(s.program.record(),
-                     {std::string(100, 'x'), "a\rb", "", "", "", "", "", "\x80z"},
+                     {std::string(99, 'x') + "y", "a\rb", "", "", "", "", "", "\x80z"},
                      {{10, "history"}});
         s.tm.type(kF11 + "d\r");
     });

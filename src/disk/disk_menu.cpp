@@ -1,12 +1,13 @@
 // F11 (Alt F1): the special function menu in a pop-up, one choice per use.
-#include "core/program.h"
 #include "disk/disk_menu.h"
+#include "core/program.h"
 
 namespace kestrel {
 
 namespace {
 constexpr int kMenuRows = 23;
 constexpr int kPauseRow = 22;
+constexpr int kLastCol = 79;
 constexpr const char kMenu[] =
     "Special Function Menu:\r\n\n"
     "A. DIRECTORY of default disk.\r\n"
@@ -87,8 +88,11 @@ Entry DiskMenu::list_key_messages() {
         p_.dos_print("\r\nF");
         p_.machine().dos().display_char(static_cast<uint8_t>('0' + key));
         p_.dos_print(" ");
-        for (++pos; area[pos] != 0; ++pos)
-            p_.visible_display(area[pos]);
+        // With wrap off every character past the last column would overwrite it: the text
+        // stops there, so that the line shows the message's start and no later character.
+        int col = p_.machine().cursor_col();
+        for (++pos; area[pos] != 0; ++pos, ++col)
+            if (col <= kLastCol) p_.visible_display(area[pos]);
         ++pos;
     }
     cr_breaks_line = kept;
