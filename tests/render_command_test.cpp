@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "setup/setup_record.h"
@@ -30,13 +31,20 @@ TEST(RenderCommand, TextFromStandardInputAndTheSetupFileAsForARun) {
               "Ehello\r\n");
     ASSERT_EQ(kestrel_in(dir, "- -o screen.txt < in.bin"), 0) << dir.read("errors");
     EXPECT_EQ(first_line(dir.read("screen.txt")), "hello");
+    // Nothing received: the screen as the program starts.
+    dir.write("empty.bin", "");
+    ASSERT_EQ(kestrel_in(dir, "empty.bin -o start.txt"), 0) << dir.read("errors");
+    EXPECT_NE(dir.read("start.txt").find("INSTRUCTIONS"), std::string::npos);
     // A setup file with the control characters visible shows ESC and CR as their glyphs.
     SetupRecord visible;
     visible[Field::ctrl_visible] = 1;
     dir.write("VISIBLE.DAT",
               std::string(reinterpret_cast<const char*>(visible.data()), SetupRecord::kSize));
     ASSERT_EQ(kestrel_in(dir, "VISIBLE.DAT in.bin -o screen.txt -o screen.pbm"), 0);
-    EXPECT_NE(dir.read("screen.txt").find("\u241B" "Ehello\u240D"), std::string::npos);
+    EXPECT_NE(dir.read("screen.txt")
+                  .find("\u241B"
+                        "Ehello\u240D"),
+              std::string::npos);
     ScreenPicture plane;
     ASSERT_TRUE(read_pbm_image(dir.read("screen.pbm"), plane));
     EXPECT_EQ(plane, ScreenPicture{});  // text is not in the plane
@@ -69,10 +77,12 @@ TEST(RenderCommand, Mistakes) {
         {"in.bin", 2, "--output is required"},
         {"-o out.txt", 2, "IN is required"},
         {"missing.bin -o out.txt", 1, "cannot read missing.bin"},
+        {"adir -o out.txt", 1, "cannot read adir"},
         {"in.bin -o no/such/dir/out.txt", 1, "cannot write no/such/dir/out.txt"},
     };
     TempDir dir;
     dir.write("in.bin", "x");
+    std::filesystem::create_directory(dir.file("adir"));
     for (const Case& c : cases) {
         EXPECT_EQ(kestrel_in(dir, c.arguments), c.status) << c.arguments;
         EXPECT_NE(dir.read("errors").find(c.message), std::string::npos)

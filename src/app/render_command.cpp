@@ -44,7 +44,11 @@ std::vector<uint8_t> read_input(const std::string& path) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {  // a directory opens, but cannot be read
+        throw std::runtime_error("cannot read " + path);
+    }
     return bytes;
 }
 

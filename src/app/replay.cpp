@@ -28,6 +28,7 @@ class ReplayLine final : public LineBackend {
     size_t read(uint8_t* buf, size_t n) override {
         if (!stream_.open) return 0;
         n = std::min(n, stream_.left());
+        if (n == 0) return 0;  // an empty stream has no bytes to copy from
         std::memcpy(buf, stream_.bytes.data() + stream_.pos, n);
         stream_.pos += n;
         return n;
