@@ -84,7 +84,7 @@ TEST_F(FilterTest, ADroppedCharacterReachesNeitherTheDisplayNorLaterHooks) {
     EXPECT_EQ(tm.printer.printed, "ab");
     EXPECT_EQ(tm.sent(), "ab");
     // The recording, before the filter, keeps the character as received.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(program.recording().buffer.data()), 3),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(program.recording().state().buffer), 3),
               std::string("a\0b", 3));
 }
 

@@ -11,7 +11,7 @@ constexpr const char kNoAck[] =
     "\r\nExternal Computer did not acknowledge data\r\nFile not transfered\r\n";
 }  // namespace
 
-Program::Program(Machine& machine) : m_(machine), recording_(std::make_unique<RecordingState>()) {}
+Program::Program(Machine& machine) : m_(machine) {}
 
 int Program::run() {
     Entry e = Entry::Restart;
@@ -29,6 +29,7 @@ int Program::run() {
         } catch (const ProgramEnd& end) {
             return end.status;
         } catch (const ExitRequested& x) {
+            transfer_.line_hung_up(false);
             leave_to_dos();
             return x.status;
         }
@@ -45,6 +46,8 @@ Entry Program::enter(Entry e) {
                 e = run_passes(e == Entry::None ? Entry::LoopTop : e);
                 break;
             case Entry::IoError:
+                // The far end hung up: a file being received keeps what arrived.
+                if (file_in_use_ == 1 && line_hung_up()) transfer_.line_hung_up(true);
                 print_text(kIoError);
                 e = Entry::AbortToKeyboard;
                 break;
@@ -86,13 +89,11 @@ void Program::restart_hooks() {
     rec_.set_hook(Slot::prompt_wait, Routine::no_op);
     rec_.set_hook(Slot::string_match, Routine::no_op);
     line_.host_xoff_seen = false;
-    transfer_.awaiting_ack = false;
+    transfer_.reset_for_restart();
     rec_[Field::prompt_pacing] = 0;
     rec_.set_hook(Slot::ack_wait, Routine::no_op);
     rec_.set_hook(Slot::send_gate, Routine::idle_gate);
     rec_[Field::send_linefeeds_now] = rec_[Field::send_linefeeds];
-    transfer_.retries_left = 10;
-    transfer_.xon_wait_count = 0;
     // apply_echo_display has already put the saved display back: only the screen is left.
     if (was_tek) tek_.tek_screen_restore();
     line_.watch_host_xoff = false;
@@ -131,7 +132,7 @@ size_t Program::receive_text_run() {
     while (k < n && p[k] != 0x0D && p[k] != 0x0A && p[k] != 0x1B)
         ++k;
     if (k < 2) return 0;
-    if (plain_records_) recording_store_run(p, k);
+    if (plain_records_) recording_.store_run(p, k);
     m_.console().write(p, k);
     ch_ = p[k - 1];
     m_.line_consume(k);
@@ -170,7 +171,7 @@ Entry Program::run_passes(Entry at) {
             } else if (plain_receive_) {
                 if (receive_text_run() == 0) {
                     const uint8_t ch = read_line_char();
-                    if (plain_records_) recording_store(ch);
+                    if (plain_records_) recording_.store(ch);
                     console_display(ch);
                     ch_ = ch;
                 }
@@ -253,23 +254,13 @@ Flow Program::call(Routine r, uint8_t ch) {
         case Routine::echo_back:
             return {echo_back(ch)};
         case Routine::recording_store:
-            return {recording_store(ch)};
+            return {recording_.store(ch)};
         case Routine::ctrl_filter:
             return ctrl_filter(ch);
         case Routine::ack_watch:
-            return ack_watch(ch);
         case Routine::waiting_gate:
-            return waiting_gate(ch);
         case Routine::closed_gate:
-            return {ch, Entry::LoopTop};
         case Routine::prompt_watch:
-            return prompt_watch(ch);
-        case Routine::tek_display:
-            tek_.tek_display(ch);
-            return {ch};
-
-        // Routines of the transfers: nothing installs them until those are built, so they
-        // never run.
         case Routine::command_source:
         case Routine::start_protocol:
         case Routine::terminate_source:
@@ -294,6 +285,9 @@ Flow Program::call(Routine r, uint8_t ch) {
         case Routine::hex_length_first:
         case Routine::hex_length_second:
         case Routine::hex_record_chars:
+            return transfer_.call(r, ch);
+        case Routine::tek_display:
+            tek_.tek_display(ch);
             return {ch};
         case Routine::key_playback:
             return key_messages_.key_playback(ch);

@@ -12,10 +12,12 @@
 #include "core/flow.h"
 #include "core/routine.h"
 #include "disk/disk_menu.h"
+#include "disk/recording.h"
 #include "keys/key_messages.h"
 #include "platform/machine.h"
 #include "setup/setup_record.h"
 #include "tek/tek.h"
+#include "transfer/transfer.h"
 
 namespace kestrel {
 
@@ -50,14 +52,6 @@ struct KeyState {
     bool literal_next = false;
     uint8_t stop_typed = 0;
     bool cancel_typed = false;
-};
-
-// The transfer's wait state that the restart resets.
-struct TransferState {
-    bool awaiting_ack = false;
-    uint8_t retries_left = 10;
-    uint16_t xon_wait_count = 0;
-    uint8_t prompt_char = '*';
 };
 
 // Pop-up window: the rows saved under it and where the cursor was.
@@ -97,13 +91,6 @@ enum class SetupLoad : uint8_t { Current, KeysOnly, Oldest, ReadError };
 struct SetupMenu;
 // --- end of setup file and file services: state ---
 
-// The 64 KB ring of everything received.
-struct RecordingState {
-    std::array<uint8_t, 65536> buffer{};
-    uint16_t pos = 0;
-    bool wrapped = false;
-};
-
 class Program {
   public:
     explicit Program(Machine& machine);
@@ -115,10 +102,10 @@ class Program {
     SetupRecord& record() { return rec_; }
     LineState& line() { return line_; }
     KeyState& keys() { return keys_; }
-    TransferState& transfer() { return transfer_; }
+    Transfer& transfer() { return transfer_; }
+    Recording& recording() { return recording_; }
     const PopupState& popup() const { return popup_; }
     const MachineState& machine_state() const { return machine_state_; }
-    RecordingState& recording() { return *recording_; }
     uint8_t& file_in_use() { return file_in_use_; }
     bool& cr_breaks_line() { return cr_breaks_line_; }
     Tek& tek() { return tek_; }
@@ -237,14 +224,6 @@ class Program {
     Entry printer_copy_on();
     Entry printer_copy_off();
 
-    // --- Waits of a transfer ---
-    void arm_ack_wait();
-    void release_wait();
-    void arm_prompt_wait();
-    Flow ack_watch(uint8_t ch);
-    Flow waiting_gate(uint8_t ch);
-    Flow prompt_watch(uint8_t ch);
-
     // --- Option hooks ---
     void apply_protocol();
     void apply_echo_display();
@@ -259,19 +238,22 @@ class Program {
     bool create_file(std::string_view name);
     uint16_t read_record(uint16_t position);
     bool write_record(uint16_t position);
+    // Writes n bytes to the open file; true only when all of them were written.
+    bool write_bytes(const uint8_t* p, uint16_t n);
     void close_file();
+    bool file_open() const { return file_.open; }
     uint32_t file_size() const { return file_.size; }
     TransferBuffer& transfer_buffer() { return *transfer_buffer_; }
     // --- end of file services ---
 
-    // --- Recording of received text ---
-    uint8_t recording_store(uint8_t ch);
-    void recording_store_run(const uint8_t* p, size_t n);
-    void recording_reset();
-
   private:
     void flow_control(uint16_t waiting);
     void host_xoff_arrived();
+    // The far end of the line has hung up (the port stays closed until a key reopens it).
+    bool line_hung_up() {
+        const SerialPort* port = m_.line_device_port();
+        return port && port->hung_up_reported();
+    }
     void console_line_end(uint8_t ch);
     Entry enter(Entry e);
     Entry run_passes(Entry at);
@@ -286,9 +268,7 @@ class Program {
     LineState line_;
     MachineState machine_state_;
     KeyState keys_;
-    TransferState transfer_;
     PopupState popup_;
-    std::unique_ptr<RecordingState> recording_;
     // The receive stage of plain text: every slot no_op but the recording and the console
     // display, so that a received character costs no hook dispatch.
     bool plain_receive_ = false;
@@ -300,6 +280,8 @@ class Program {
     uint8_t file_in_use_ = 0;
     bool cr_breaks_line_ = true;
     Tek tek_{*this};
+    Transfer transfer_{*this};
+    Recording recording_{*this};
     KeyMessages key_messages_{*this};
     DiskMenu disk_menu_{*this};
 

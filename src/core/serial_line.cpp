@@ -24,7 +24,7 @@ void Program::flow_control(uint16_t waiting) {
 
 void Program::host_xoff_arrived() {
     line_.host_xoff_seen = true;
-    arm_ack_wait();
+    transfer_.arm_ack_wait();
     if (line_.xoff_sent) send_xon();
 }
 
@@ -62,7 +62,7 @@ uint8_t Program::line_out(uint8_t ch) {
     m_.line_put(ch);
     if (ch == kCr) {
         if (rec_[Field::send_linefeeds_now]) line_send(kLf);
-        if (rec_[Field::prompt_pacing]) arm_prompt_wait();
+        if (rec_[Field::prompt_pacing]) transfer_.arm_prompt_wait();
     }
     return ch;
 }

@@ -31,6 +31,9 @@ void Program::startup() {
     machine_state_.j1_address = z200 ? kZ200J1Address : kZ100J1Address;
     machine_state_.j2_address = z200 ? kZ200J2Address : kZ100J2Address;
 
+    // On a machine with little memory the recording shares the transfer buffer.
+    recording_.place(m_.memory_top() > 0x3000 ? nullptr : transfer_buffer_->data());
+
     m_.interrupts_off();
     machine_state_.found_j1 = m_.receive_descriptor(PortId::J1);
     machine_state_.found_j2 = m_.receive_descriptor(PortId::J2);
@@ -51,7 +54,7 @@ void Program::startup() {
 
     drain_line();
     print_text(kHelpText);
-    recording_reset();
+    recording_.reset();
 }
 
 Entry Program::exit_to_dos() {
@@ -62,6 +65,7 @@ Entry Program::exit_to_dos() {
         return Entry::Restart;
     }
     close_popup();
+    if (file_in_use_ != 0) transfer_.finish_file_in_use();
     leave_to_dos();
     throw ProgramEnd{0};
 }

@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/printer.h"
 #include "platform/serial_port.h"
+#include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
 
 namespace kestrel {
@@ -30,6 +31,9 @@ enum class PortId : uint8_t { J1 = 0, J2 = 1 };
 struct MachineConfig {
     MachineType type = MachineType::Z100;
     uint32_t delay_unit_us = 100000;  // the length of one delay unit
+    // The top of the memory MS-DOS gives the program, in paragraphs (the word at offset 2 of
+    // its program prefix): 640 KB.
+    uint16_t memory_top = 0xA000;
 };
 
 // Thrown out of a wait of the program when the machine has been asked to end (a signal, a
@@ -135,6 +139,10 @@ class Machine {
 
     Dos& dos() { return dos_; }
 
+    // The file a transfer moves, for the front end to show.
+    TransferProgress& progress() { return progress_; }
+    const TransferProgress& progress() const { return progress_; }
+
     // Asked from outside (a signal, a hangup): the program ends at its next wait.
     void request_exit(int status) {
         if (!exit_request_) exit_request_ = status;
@@ -152,6 +160,7 @@ class Machine {
 
     // The pieces, for front ends, backends and tests.
     MachineType type() const { return config_.type; }
+    uint16_t memory_top() const { return config_.memory_top; }
     uint16_t port_address(PortId id) const;
     Console& console() { return console_; }
     const Console& console() const { return console_; }
@@ -193,6 +202,7 @@ class Machine {
     SerialPort j2_;
     Printer printer_;
     Dos dos_;
+    TransferProgress progress_;
     SerialConfig line_config_{};
     SerialPort* line_port_;
     int spin_ = 0;

@@ -94,6 +94,13 @@ bool Program::write_record(uint16_t position) {
     return w.ok() && w.value == kRecordSize;
 }
 
+bool Program::write_bytes(const uint8_t* p, uint16_t n) {
+    if (n == 0) return true;
+    if (!file_.open) return false;
+    const DosResult<uint16_t> w = m_.dos().files().write(file_.handle, p, n);
+    return w.ok() && w.value == n;
+}
+
 void Program::close_file() {
     file_in_use_ = 0;
     if (!file_.open) return;

@@ -2,6 +2,7 @@
 // a gate in the send stage holds back everything while the wait lasts, runs the retry action
 // when the deadline passes and lets ^C or ^Z end the wait.
 #include "core/program.h"
+#include "transfer/transfer.h"
 
 namespace kestrel {
 
@@ -9,72 +10,85 @@ namespace {
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kNak = 0x15;
+constexpr uint8_t kCan = 0x18;
 constexpr int kWaitSeconds = 10;
 }  // namespace
 
-void Program::arm_ack_wait() {
-    rec_.set_hook(Slot::send_gate, Routine::waiting_gate);
-    rec_.set_hook(Slot::ack_wait, Routine::ack_watch);
-    set_deadline(kWaitSeconds);
+void Transfer::arm_ack_wait() {
+    SetupRecord& rec = p_.record();
+    rec.set_hook(Slot::send_gate, Routine::waiting_gate);
+    rec.set_hook(Slot::ack_wait, Routine::ack_watch);
+    p_.set_deadline(kWaitSeconds);
 }
 
-void Program::release_wait() {
-    if (line_.host_xoff_seen || transfer_.awaiting_ack) return;
-    rec_.set_hook(Slot::ack_wait, Routine::no_op);
-    if (rec_.hook(Slot::prompt_wait) == Routine::no_op)
-        rec_.set_hook(Slot::send_gate, Routine::no_op);
-    set_deadline(kWaitSeconds);
-    transfer_.xon_wait_count = 0;
+void Transfer::release_wait() {
+    if (p_.line().host_xoff_seen || s_.awaiting_ack) return;
+    SetupRecord& rec = p_.record();
+    rec.set_hook(Slot::ack_wait, Routine::no_op);
+    if (rec.hook(Slot::prompt_wait) == Routine::no_op)
+        rec.set_hook(Slot::send_gate, Routine::no_op);
+    p_.set_deadline(kWaitSeconds);
+    s_.xon_wait_count = 0;
 }
 
-void Program::arm_prompt_wait() {
-    rec_.set_hook(Slot::send_gate, Routine::waiting_gate);
-    rec_.set_hook(Slot::prompt_wait, Routine::prompt_watch);
-    set_deadline(kWaitSeconds);
+void Transfer::arm_prompt_wait() {
+    SetupRecord& rec = p_.record();
+    rec.set_hook(Slot::send_gate, Routine::waiting_gate);
+    rec.set_hook(Slot::prompt_wait, Routine::prompt_watch);
+    p_.set_deadline(kWaitSeconds);
 }
 
 // A character this watcher takes ends the receive stage; the pass goes on at the send stage,
 // so that the next character can leave in the same pass.
-Flow Program::ack_watch(uint8_t ch) {
+Flow Transfer::ack_watch(uint8_t ch) {
     ch &= 0x7F;
-    if (transfer_.awaiting_ack && ch == rec_[Field::ack_char]) {
-        transfer_.awaiting_ack = false;
+    SetupRecord& rec = p_.record();
+    // An Xmodem receiver that gives up says so with CAN; two in a row end the send, as one
+    // alone may be noise.
+    if (ch == kCan && rec[Field::protocol] == kProtocolXmodem) {
+        if (++s_.cans_seen >= 2) return {ch, Entry::NoAckAbort};
+        return {ch, Entry::SendStage};
+    }
+    s_.cans_seen = 0;
+    if (s_.awaiting_ack && ch == rec[Field::ack_char]) {
+        s_.awaiting_ack = false;
         release_wait();
         if (ch == kCr) return {ch};
         return {ch, Entry::SendStage};
     }
-    if (line_.host_xoff_seen && ch == kXon) {
-        line_.host_xoff_seen = false;
+    if (p_.line().host_xoff_seen && ch == kXon) {
+        p_.line().host_xoff_seen = false;
         release_wait();
         return {ch, Entry::SendStage};
     }
     if (ch == kNak) {
-        Flow f = hook(Slot::retry_action, ch);
+        Flow f = p_.hook(Slot::retry_action, ch);
         if (f.entry != Entry::None) return f;
         return {ch, Entry::SendStage};
     }
     return {ch};
 }
 
-Flow Program::waiting_gate(uint8_t ch) {
-    if (keys_.stop_typed != 0) return {ch, Entry::AbortToKeyboard};
-    if (line_.host_xoff_seen) {
-        if (--transfer_.xon_wait_count == 0) {
-            print_text("\r\nExternal computer did not return XON.\r\n");
+Flow Transfer::waiting_gate(uint8_t ch) {
+    if (p_.keys().stop_typed != 0) return {ch, Entry::AbortToKeyboard};
+    if (p_.line().host_xoff_seen) {
+        if (--s_.xon_wait_count == 0) {
+            p_.print_text("\r\nExternal computer did not return XON.\r\n");
             return {ch, Entry::AbortToKeyboard};
         }
-    } else if (deadline_passed()) {
-        Flow f = hook(Slot::retry_action, ch);
+    } else if (p_.deadline_passed()) {
+        Flow f = p_.hook(Slot::retry_action, ch);
         if (f.entry != Entry::None) return f;
     }
     return {ch, Entry::LoopTop};
 }
 
-Flow Program::prompt_watch(uint8_t ch) {
-    if (ch != transfer_.prompt_char) return {ch};
-    if (rec_.hook(Slot::ack_wait) == Routine::no_op) rec_.set_hook(Slot::send_gate, Routine::no_op);
-    rec_.set_hook(Slot::prompt_wait, Routine::no_op);
-    set_deadline(kWaitSeconds);
+Flow Transfer::prompt_watch(uint8_t ch) {
+    if (ch != s_.prompt_char) return {ch};
+    SetupRecord& rec = p_.record();
+    if (rec.hook(Slot::ack_wait) == Routine::no_op) rec.set_hook(Slot::send_gate, Routine::no_op);
+    rec.set_hook(Slot::prompt_wait, Routine::no_op);
+    p_.set_deadline(kWaitSeconds);
     return {ch, Entry::LoopTop};
 }
 

@@ -1,0 +1,100 @@
+// The Intel-hex receiver: records collected from ":" on, judged by their checksum and
+// address, their data stored in order from address 0; a record of length 0 or of the
+// end-of-file type ends the file.
+#include "core/program.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_texts.h"
+
+namespace kestrel {
+
+namespace {
+constexpr int kWaitSeconds = 10;
+constexpr uint8_t kEndOfFileType = 0x01;
+// Segment and linear address records and start address records: their bytes are no data.
+constexpr uint8_t kFirstAddressType = 0x02;
+constexpr uint8_t kLastAddressType = 0x05;
+}  // namespace
+
+uint8_t Transfer::hex_digit_value(uint8_t ch) {
+    uint8_t v = static_cast<uint8_t>(ch - 0x30);
+    if (v >= 10) v = static_cast<uint8_t>(v - 7);
+    return v;
+}
+
+uint8_t Transfer::parse_hex_byte(uint8_t c1, uint8_t c2) {
+    const uint8_t b =
+        static_cast<uint8_t>(static_cast<uint8_t>(hex_digit_value(c1) << 4) | hex_digit_value(c2));
+    s_.running_sum = static_cast<uint8_t>(s_.running_sum + b);
+    return b;
+}
+
+Flow Transfer::hex_await_colon(uint8_t ch) {
+    if (ch == ':') p_.record().set_hook(Slot::receive_sink, Routine::hex_length_first);
+    return {ch};
+}
+
+Flow Transfer::hex_length_first(uint8_t ch) {
+    s_.store_pos = 0;
+    s_.record_buffer[s_.store_pos++] = ch;
+    p_.record().set_hook(Slot::receive_sink, Routine::hex_length_second);
+    return {ch};
+}
+
+Flow Transfer::hex_length_second(uint8_t ch) {
+    s_.record_buffer[s_.store_pos++] = ch;
+    const uint8_t length = parse_hex_byte(s_.record_buffer[0], s_.record_buffer[1]);
+    s_.chars_left = static_cast<uint16_t>(2 * length + 8);
+    p_.record().set_hook(Slot::receive_sink, Routine::hex_record_chars);
+    return {ch};
+}
+
+Flow Transfer::hex_record_chars(uint8_t ch) {
+    s_.record_buffer[s_.store_pos++] = ch;
+    if (--s_.chars_left > 0) return {ch};
+    return judge_hex_record(ch);
+}
+
+void Transfer::hex_answer(uint8_t answer) {
+    if (p_.record()[Field::ack_enabled]) p_.line_out(answer);
+}
+
+Flow Transfer::judge_hex_record(uint8_t ch) {
+    const uint8_t* r = s_.record_buffer.data();
+    s_.running_sum = 0;
+    const uint8_t length = parse_hex_byte(r[0], r[1]);
+    const uint8_t high = parse_hex_byte(r[2], r[3]);
+    const uint8_t low = parse_hex_byte(r[4], r[5]);
+    const uint8_t type = parse_hex_byte(r[6], r[7]);
+    for (int i = 0; i < length; ++i)
+        s_.data_buffer[i] = parse_hex_byte(r[8 + 2 * i], r[9 + 2 * i]);
+    parse_hex_byte(r[8 + 2 * length], r[9 + 2 * length]);
+    const uint16_t address = static_cast<uint16_t>(high << 8 | low);
+    s_.not_expected = address != s_.hex_expected;
+    p_.record().set_hook(Slot::receive_sink, Routine::hex_await_colon);
+
+    if (s_.running_sum != 0) {
+        p_.print_text(kChecksumError);
+        if (p_.record()[Field::ack_enabled]) {
+            p_.line_out(kNak);
+            p_.set_deadline(kWaitSeconds);
+            s_.xon_wait_count = 0;
+            if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
+        }
+        return {ch};
+    }
+    if (length == 0 || type == kEndOfFileType) {
+        hex_answer(kAck);
+        save_received_file();
+    }
+    if (type < kFirstAddressType || type > kLastAddressType) {
+        if (!s_.not_expected) {
+            s_.hex_expected = static_cast<uint16_t>(s_.hex_expected + length);
+            for (int i = 0; i < length; ++i)
+                put_file_byte(s_.data_buffer[i]);
+        }
+    }
+    hex_answer(kAck);
+    return {ch};
+}
+
+}  // namespace kestrel

@@ -1,0 +1,66 @@
+// The bytes of a file being sent: read in 128-byte records into the transfer buffer and handed
+// out one at a time, to the ASCII sender as the send stage's character and to the Xmodem and
+// Intel-hex builders.
+#include "core/program.h"
+#include "transfer/transfer.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kSub = 0x1A;
+constexpr uint16_t kRecord = 128;
+}  // namespace
+
+void Transfer::fill_send_buffer() {
+    p_.delay(4);
+    for (uint32_t position = 0; position < s_.buffer_limit; position += kRecord) {
+        const uint16_t count = p_.read_record(static_cast<uint16_t>(position));
+        if (count < kRecord) {
+            s_.data_end = static_cast<uint16_t>(position + count);
+            s_.data_end_known = true;
+            break;
+        }
+    }
+    s_.buffer_pos = 0;
+}
+
+int Transfer::next_file_byte() {
+    if (s_.data_end_known && s_.buffer_pos == s_.data_end) {
+        p_.close_file();
+        return -1;
+    }
+    const uint8_t b = buffer()[s_.buffer_pos++];
+    if (s_.buffer_pos == s_.buffer_limit) fill_send_buffer();
+    if (p_.keys().stop_typed != 0) {
+        p_.close_file();
+        return -1;
+    }
+    ++p_.machine().progress().bytes;
+    return b;
+}
+
+Flow Transfer::get_file_byte(uint8_t ch) {
+    if (protocol() != kProtocolAscii) {
+        const int b = next_file_byte();
+        return b < 0 ? end_send(ch) : Flow{static_cast<uint8_t>(b)};
+    }
+    const SetupRecord& rec = p_.record();
+    for (;;) {
+        if (s_.data_end_known && s_.buffer_pos == s_.data_end) return end_send(ch);
+        const uint8_t b = buffer()[s_.buffer_pos++];
+        if (s_.buffer_pos == s_.buffer_limit) fill_send_buffer();
+        if (b == kSub) return end_send(ch);
+        if (b == kLf) continue;
+        if (b == kCr && rec[Field::echo_mode] == 0 && rec[Field::ack_enabled]) {
+            s_.awaiting_ack = true;
+            arm_ack_wait();
+        }
+        if (p_.keys().stop_typed != 0) return end_send(ch);
+        ++p_.machine().progress().bytes;
+        return {b};
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,153 @@
+// The hook routines of the transfer, as the slots name them, and the restart's share of the
+// transfer state.
+#include "transfer/transfer.h"
+
+#include "core/program.h"
+
+namespace kestrel {
+
+void Transfer::reset_for_restart() {
+    s_.awaiting_ack = false;
+    s_.retries_left = 10;
+    s_.xon_wait_count = 0;
+}
+
+uint8_t Transfer::protocol() const {
+    return p_.record()[Field::protocol];
+}
+
+uint8_t* Transfer::buffer() {
+    return p_.transfer_buffer().data();
+}
+
+Flow Transfer::call(Routine r, uint8_t ch) {
+    switch (r) {
+        case Routine::ack_watch:
+            return ack_watch(ch);
+        case Routine::waiting_gate:
+            return waiting_gate(ch);
+        case Routine::closed_gate:
+            return {ch, Entry::LoopTop};
+        case Routine::prompt_watch:
+            return prompt_watch(ch);
+        case Routine::command_source:
+            return command_source(ch);
+        case Routine::start_protocol:
+            return start_protocol(ch);
+        case Routine::terminate_source:
+            return terminate_source(ch);
+        case Routine::await_quiet_line:
+            return await_quiet_line(ch);
+        case Routine::report_completion:
+            return report_completion(ch);
+        case Routine::end_send:
+            return end_send(ch);
+        case Routine::get_file_byte:
+            return get_file_byte(ch);
+        case Routine::ascii_receive:
+            return ascii_receive(ch);
+        case Routine::xmodem_send_start:
+            return xmodem_send_start(ch);
+        case Routine::xmodem_send_source:
+            return xmodem_send_source(ch);
+        case Routine::xmodem_first_retry:
+            return xmodem_first_retry(ch);
+        case Routine::xmodem_retry:
+            return xmodem_retry(ch);
+        case Routine::xmodem_await_block:
+            return xmodem_await_block(ch);
+        case Routine::xmodem_block_number:
+            return xmodem_block_number(ch);
+        case Routine::xmodem_block_complement:
+            return xmodem_block_complement(ch);
+        case Routine::xmodem_block_data:
+            return xmodem_block_data(ch);
+        case Routine::xmodem_nak:
+            return xmodem_nak(ch);
+        case Routine::hex_send_source:
+            return hex_send_source(ch);
+        case Routine::hex_retry:
+            return hex_retry(ch);
+        case Routine::await_quiet_send:
+            return await_quiet_send(ch);
+        case Routine::hex_await_colon:
+            return hex_await_colon(ch);
+        case Routine::hex_length_first:
+            return hex_length_first(ch);
+        case Routine::hex_length_second:
+            return hex_length_second(ch);
+        case Routine::hex_record_chars:
+            return hex_record_chars(ch);
+        default:
+            return {ch};
+    }
+}
+
+// --- Command string, protocol start and the end of a send ---
+
+// One character of the text per pass; after its last, CR, and `after` takes the key source.
+Flow Transfer::send_string(uint8_t, Routine after) {
+    if (s_.string && s_.string_pos < s_.string->length) return {s_.string->bytes[s_.string_pos++]};
+    p_.record().set_hook(Slot::key_source, after);
+    return {0x0D};
+}
+
+Flow Transfer::command_source(uint8_t ch) {
+    return send_string(ch, Routine::start_protocol);
+}
+
+Flow Transfer::start_protocol(uint8_t) {
+    SetupRecord& rec = p_.record();
+    rec.set_hook_code(Slot::send_source, rec.hook_code(Slot::saved_send_source));
+    rec.set_hook_code(Slot::receive_sink, rec.hook_code(Slot::saved_receive_sink));
+    rec.set_hook(Slot::key_source, Routine::idle_key);
+    xmodem_prepare();
+    // This opens the gate even when the command string's CR has just armed the prompt wait;
+    // the prompt wait stays armed and takes the next prompt character.
+    if (rec.hook(Slot::send_source) != Routine::no_op)
+        rec.set_hook(Slot::send_gate, Routine::no_op);
+    return {kNoChar};
+}
+
+Flow Transfer::terminate_source(uint8_t ch) {
+    return send_string(ch, Routine::await_quiet_line);
+}
+
+Flow Transfer::await_quiet_line(uint8_t) {
+    if (p_.line().waiting == 0) p_.record().set_hook(Slot::key_source, Routine::report_completion);
+    return {kNoChar};
+}
+
+Flow Transfer::report_completion(uint8_t) {
+    p_.delay(4);
+    p_.print_text("\r\nTransmission completed.\r\n\n");
+    p_.recording().resume();
+    p_.record().set_hook(Slot::key_source, Routine::idle_key);
+    return {kNoChar};
+}
+
+void Transfer::stop_progress() {
+    p_.machine().progress().stop();
+}
+
+Flow Transfer::end_send(uint8_t ch) {
+    SetupRecord& rec = p_.record();
+    rec.set_hook(Slot::send_source, Routine::no_op);
+    s_.data_end_known = false;
+    rec[Field::prompt_pacing] = 0;
+    rec.set_hook(Slot::send_gate, Routine::idle_gate);
+    rec[Field::send_linefeeds_now] = rec[Field::send_linefeeds];
+    if (s_.end_text.given) {
+        rec.set_hook(Slot::key_source, Routine::terminate_source);
+        s_.string = &s_.end_text;
+        s_.string_pos = 0;
+    } else {
+        rec.set_hook(Slot::key_source, Routine::await_quiet_line);
+    }
+    if (p_.file_open()) p_.close_file();
+    s_.direction = TransferDirection::None;
+    stop_progress();
+    return {ch, Entry::RestartKeepSource};
+}
+
+}  // namespace kestrel

@@ -1,0 +1,136 @@
+#pragma once
+// The file transfer: the three transfer commands with their dialogues, the waits that pace a
+// sender, the byte source and sink that every protocol shares, and the ASCII, Xmodem and
+// Intel-hex senders and receivers. Every step is a routine in a hook slot of the program's
+// main loop, one character per pass; this part holds their state.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/flow.h"
+#include "core/routine.h"
+#include "transfer/transfer_state.h"
+
+namespace kestrel {
+
+class Program;
+
+class Transfer {
+  public:
+    explicit Transfer(Program& program) : p_(program) {}
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    TransferState& state() { return s_; }
+    const TransferState& state() const { return s_; }
+
+    // The hook routines of this part, as a slot names them.
+    Flow call(Routine r, uint8_t ch);
+    // The restart's share: the waits and the retry count back to their idle values.
+    void reset_for_restart();
+
+    // --- Waits ---
+    void arm_ack_wait();
+    void release_wait();
+    void arm_prompt_wait();
+    Flow ack_watch(uint8_t ch);
+    Flow waiting_gate(uint8_t ch);
+    Flow prompt_watch(uint8_t ch);
+
+    // --- Commands ---
+    Entry send_file_xon_xoff();
+    Entry receive_file();
+    Entry send_file_prompted();
+    // A command that finds a file in use ends that first: a file being received is saved,
+    // a file being sent is abandoned (it is only read), recorded text is saved.
+    [[noreturn]] void finish_file_in_use();
+    // The line has gone (its far end hung up) while a file is in use: a receive is saved with
+    // what arrived, a send ends with the abort text. Returns normally, for an exit that
+    // follows; `keep_running` false means the program is about to end.
+    void line_hung_up(bool keep_running);
+
+    // The steps of the commands before and after their dialogues. At the start the file
+    // `name` is open (send) or created (receive) and the texts are in the state.
+    void prepare_send(bool xon_xoff, bool prompted);
+    Entry start_send(std::string_view name);
+    void prepare_receive();
+    Entry start_receive(std::string_view name);
+    // The size and time report of a send, as written to the screen.
+    std::string size_report() const;
+
+    // --- Send buffer ---
+    void fill_send_buffer();
+    Flow get_file_byte(uint8_t ch);
+    // The builders' byte source: the next byte of the file, or -1 once none remains (the
+    // file is then closed).
+    int next_file_byte();
+    Flow end_send(uint8_t ch);
+
+    // --- Receive buffer ---
+    Flow ascii_receive(uint8_t ch);
+    void put_file_byte(uint8_t ch);
+    void flush_receive_buffer();
+    [[noreturn]] void partial_file_abort();
+    [[noreturn]] void finish_receive();
+    [[noreturn]] void save_received_file();
+
+    // --- Xmodem ---
+    void xmodem_line_format();
+    void xmodem_prepare();
+    void build_xmodem_block();
+
+    // --- Intel-hex ---
+    void build_hex_record();
+    uint8_t parse_hex_byte(uint8_t c1, uint8_t c2);
+    static uint8_t hex_digit_value(uint8_t ch);
+
+  private:
+    // Command string and protocol start, end of a send.
+    Flow command_source(uint8_t ch);
+    Flow start_protocol(uint8_t ch);
+    Flow terminate_source(uint8_t ch);
+    Flow await_quiet_line(uint8_t ch);
+    Flow report_completion(uint8_t ch);
+    Flow send_string(uint8_t ch, Routine after);
+    void stop_progress();
+
+    // Xmodem.
+    Flow xmodem_send_start(uint8_t ch);
+    Flow xmodem_send_source(uint8_t ch);
+    Flow xmodem_first_retry(uint8_t ch);
+    Flow xmodem_retry(uint8_t ch);
+    Flow resend_last(uint8_t ch, Routine source);
+    Flow xmodem_await_block(uint8_t ch);
+    Flow xmodem_block_number(uint8_t ch);
+    Flow xmodem_block_complement(uint8_t ch);
+    Flow xmodem_block_data(uint8_t ch);
+    Flow xmodem_nak(uint8_t ch);
+    Flow judge_xmodem_block(uint8_t ch);
+    [[noreturn]] void xmodem_end_receive();
+    [[noreturn]] void xmodem_cancelled();
+
+    // Intel-hex.
+    Flow hex_send_source(uint8_t ch);
+    void put_hex_byte(uint8_t b);
+    Flow hex_retry(uint8_t ch);
+    Flow await_quiet_send(uint8_t ch);
+    Flow hex_await_colon(uint8_t ch);
+    Flow hex_length_first(uint8_t ch);
+    Flow hex_length_second(uint8_t ch);
+    Flow hex_record_chars(uint8_t ch);
+    Flow judge_hex_record(uint8_t ch);
+    void hex_answer(uint8_t answer);
+
+    // The texts a sender takes one by one: where the next character comes from.
+    void send_text(const uint8_t* start, const uint8_t* end);
+    uint8_t protocol() const;
+    uint8_t* buffer();
+    void store_recent(uint8_t ch);
+    bool end_text_arrived() const;
+
+    Program& p_;
+    TransferState s_;
+};
+
+}  // namespace kestrel

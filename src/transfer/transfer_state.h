@@ -1,0 +1,89 @@
+#pragma once
+// The variables of the transfer in progress: the waits that pace a sender, the send and
+// receive positions in the transfer buffer, the record or block being sent or collected, and
+// the texts the user gave for the host.
+
+#include <array>
+#include <cstdint>
+
+namespace kestrel {
+
+// The texts of a transfer dialogue are kept here, out of the key message area, so that
+// editing the key messages while a file moves cannot change them.
+constexpr uint16_t kTransferTextSize = 1024;
+// A received Intel-hex record may carry up to 255 data bytes: ":" is not kept, then the
+// length, address, type, data and checksum digits.
+constexpr uint16_t kRecordBufferSize = 2 + 4 + 2 + 2 * 255 + 2;
+constexpr uint16_t kDataBufferSize = 255;
+constexpr uint16_t kAsciiBufferLimit = 0xFF80;   // 511 records
+constexpr uint16_t kXmodemBufferLimit = 0x1000;  // 32 records
+
+enum class TransferDirection : uint8_t { None, Send, Receive };
+
+// A text for the host: the command string before the transfer, the terminate string after a
+// send or the End-of-File string of a receive.
+struct TransferText {
+    std::array<uint8_t, kTransferTextSize> bytes{};
+    uint16_t length = 0;
+    bool given = false;  // false: RETURN alone, nothing is sent or watched for
+};
+
+struct TransferState {
+    // The waits.
+    bool awaiting_ack = false;
+    uint16_t xon_wait_count = 0;  // counts down from 0: a full wait is 65,536 passes
+    uint8_t prompt_char = '*';
+
+    TransferDirection direction = TransferDirection::None;
+    uint8_t retries_left = 10;
+    // Sender's end of file: 0 data continues, 1 the last data record or block is built,
+    // 0xFF the closing record or EOT is under way.
+    uint8_t end_state = 0;
+
+    // The characters being sent one by one: a record or block in record_buffer or a fixed
+    // closing text. record_pos null means that the next record or block is to be built.
+    // record_start and record_end bound the text record_pos runs through; sent_start and
+    // sent_end the one whose sending began last, which a retry sends again.
+    const uint8_t* record_pos = nullptr;
+    const uint8_t* record_start = nullptr;
+    const uint8_t* record_end = nullptr;
+    const uint8_t* sent_start = nullptr;
+    const uint8_t* sent_end = nullptr;
+    // The receivers' storing position in record_buffer.
+    uint16_t store_pos = 0;
+    uint16_t chars_left = 0;
+    uint8_t running_sum = 0;
+    bool not_expected = false;
+
+    uint16_t buffer_pos = 0;
+    uint16_t buffer_limit = kAsciiBufferLimit;
+    bool data_end_known = false;  // sending: the end of the file is in the buffer
+    uint16_t data_end = 0;
+
+    TransferText command;
+    TransferText end_text;
+    const TransferText* string = nullptr;  // the text command_source or terminate_source sends
+    uint16_t string_pos = 0;
+
+    // Receiving: the last byte that a write-out put into the file, and the last bytes stored,
+    // in which the End-of-File string is looked for.
+    bool written_any = false;
+    uint8_t last_written = 0;
+    std::array<uint8_t, kTransferTextSize> recent{};
+    uint16_t recent_pos = 0;
+    uint32_t stored = 0;
+
+    // Xmodem.
+    uint16_t send_block_no = 1;
+    uint16_t expect_block_no = 1;
+    uint8_t cans_seen = 0;  // CAN characters in a row from the host
+    bool eot_seen = false;  // receiving: one EOT has been answered with NAK
+    // Intel-hex.
+    uint16_t hex_address = 0;
+    uint16_t hex_expected = 0;
+
+    std::array<uint8_t, kRecordBufferSize> record_buffer{};
+    std::array<uint8_t, kDataBufferSize> data_buffer{};
+};
+
+}  // namespace kestrel

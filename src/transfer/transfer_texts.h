@@ -1,0 +1,37 @@
+#pragma once
+// Control characters and small printers that the senders and receivers share.
+
+#include <cstdint>
+
+#include "core/program.h"
+
+namespace kestrel {
+
+constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kEot = 0x04;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kSub = 0x1A;
+
+constexpr const char kRetransmission[] = "\r\nRe-transmission required.\r\n";
+constexpr const char kChecksumError[] = "\r\nCHECKSUM ERROR\r\n";
+
+// "Sending Block" and its number, right-aligned in four columns (more digits widen the field),
+// then CR, so that each number overwrites the last.
+inline void print_counter(Program& p, const char* label, uint32_t n) {
+    char digits[10];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    p.print_text(label);
+    for (int pad = 4 - k; pad > 0; --pad)
+        p.machine().con_put(' ');
+    while (k > 0)
+        p.machine().con_put(static_cast<uint8_t>(digits[--k]));
+    p.machine().con_put('\r');
+}
+
+}  // namespace kestrel

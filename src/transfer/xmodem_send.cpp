@@ -1,0 +1,108 @@
+// The Xmodem sender: numbered 128-byte blocks with a one-byte checksum, each sent byte by byte
+// and acknowledged by the host before the next; EOT after the last.
+#include "core/program.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_texts.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kEotText[1] = {kEot};
+}  // namespace
+
+void Transfer::send_text(const uint8_t* start, const uint8_t* end) {
+    s_.record_pos = start;
+    s_.record_start = start;
+    s_.record_end = end;
+}
+
+void Transfer::build_xmodem_block() {
+    print_counter(p_, "Sending Block ", s_.send_block_no);
+    s_.retries_left = 10;
+    uint8_t sum = 0;
+    uint8_t* b = s_.record_buffer.data();
+    b[0] = kSoh;
+    b[1] = static_cast<uint8_t>(s_.send_block_no);
+    b[2] = static_cast<uint8_t>(255 - b[1]);
+    int i = 0;
+    for (; i < 128; ++i) {
+        const int c = next_file_byte();
+        if (c < 0) {
+            s_.end_state = 1;
+            break;
+        }
+        b[3 + i] = static_cast<uint8_t>(c);
+        sum = static_cast<uint8_t>(sum + c);
+    }
+    for (; i < 128; ++i) {
+        b[3 + i] = kSub;
+        sum = static_cast<uint8_t>(sum + kSub);
+    }
+    s_.running_sum = sum;
+    ++s_.send_block_no;
+    b[131] = sum;
+    send_text(b, b + 132);
+    s_.sent_start = s_.record_start;
+    s_.sent_end = s_.record_end;
+}
+
+Flow Transfer::xmodem_send_start(uint8_t ch) {
+    build_xmodem_block();
+    p_.record().set_hook(Slot::send_source, Routine::xmodem_send_source);
+    p_.line_out(kNak);
+    s_.awaiting_ack = true;
+    arm_ack_wait();
+    return {ch, Entry::LoopTop};
+}
+
+Flow Transfer::xmodem_send_source(uint8_t) {
+    if (!s_.record_pos) build_xmodem_block();
+    const bool eot = s_.record_start == kEotText;
+    if (s_.record_pos == s_.record_start) {
+        // The EOT gets tries of its own when it first goes out.
+        if (eot && s_.sent_start != kEotText) s_.retries_left = 10;
+        s_.sent_start = s_.record_start;
+        s_.sent_end = s_.record_end;
+    }
+    const uint8_t c = *s_.record_pos++;
+    if (s_.record_pos != s_.record_end) return {c};
+    s_.record_pos = nullptr;
+    s_.awaiting_ack = true;
+    arm_ack_wait();
+    if (!eot) {
+        // After the last data block, or when CTRL-X was typed, the EOT follows once this block
+        // is acknowledged; a re-sent last block is followed by it again.
+        if (p_.keys().cancel_typed || s_.end_state != 0) {
+            s_.end_state = 0xFF;
+            p_.keys().cancel_typed = false;
+            send_text(kEotText, kEotText + 1);
+        }
+    } else {
+        // The EOT is out: its ACK ends the send. A NAK or silence sends it again, so that an
+        // EOT lost on the line or doubted by the receiver does not hold the send for ever.
+        p_.record().set_hook(Slot::send_source, Routine::end_send);
+    }
+    return {c};
+}
+
+Flow Transfer::xmodem_first_retry(uint8_t ch) {
+    p_.record().set_hook(Slot::retry_action, Routine::xmodem_retry);
+    return resend_last(ch, Routine::xmodem_send_source);
+}
+
+Flow Transfer::xmodem_retry(uint8_t ch) {
+    p_.print_text(kRetransmission);
+    return resend_last(ch, Routine::xmodem_send_source);
+}
+
+// The block, record or closing text whose sending began last goes out again from its start.
+Flow Transfer::resend_last(uint8_t ch, Routine source) {
+    if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
+    send_text(s_.sent_start, s_.sent_end);
+    p_.record().set_hook(Slot::send_source, source);
+    s_.awaiting_ack = false;
+    release_wait();
+    return {ch};
+}
+
+}  // namespace kestrel

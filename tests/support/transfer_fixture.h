@@ -1,0 +1,155 @@
+#pragma once
+// The whole program on the test machine with a file transfer: files in the test directory,
+// the transfer started as its command's dialogue leaves it, and a host that answers at every
+// wait of the program.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/program.h"
+#include "support/screen_search.h"
+#include "support/test_machine.h"
+
+namespace kestrel::testing {
+
+enum class Pacing { XonXoff, Prompted };
+
+// One run of the program: a fresh machine for each case of a table.
+struct TransferRun {
+    explicit TransferRun(MachineConfig config = {}) : tm(config), program(tm.machine()) {}
+
+    // True when the program ended, false when it stopped waiting for more script.
+    bool run() {
+        try {
+            status = program.run();
+            return true;
+        } catch (const Halt&) {
+            return false;
+        }
+    }
+    void then_type(std::string keys) {
+        tm.env.then([this, keys] { tm.type(keys); });
+    }
+    void then_host(std::string bytes) {
+        tm.env.then([this, bytes] { tm.host(bytes); });
+    }
+    void then_wait() {
+        tm.env.then([] {});
+    }
+
+    SetupRecord& rec() { return program.record(); }
+    TransferState& state() { return program.transfer().state(); }
+
+    // Options before the program starts (the restart derives the hooks from them).
+    void protocol(uint8_t p) { rec()[Field::protocol] = p; }
+    void acknowledge(bool yes) { rec()[Field::ack_enabled] = yes; }
+    void echo(uint8_t mode) { rec()[Field::echo_mode] = mode; }
+    void send_linefeeds(bool yes) {
+        rec()[Field::send_linefeeds] = yes;
+        rec()[Field::send_linefeeds_now] = yes;
+    }
+    void receive_linefeeds(bool yes) { rec()[Field::rx_linefeeds] = yes; }
+
+    static void set_text(TransferText& t, std::string_view text) {
+        t = TransferText{};
+        t.given = !text.empty();
+        t.length = static_cast<uint16_t>(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            t.bytes[i] = static_cast<uint8_t>(text[i]);
+    }
+
+    // A step that starts a send of `name`, the file opened and the texts given as the dialogue
+    // would leave them.
+    void then_send(std::string name, std::string command = "", std::string end = "",
+                   Pacing pacing = Pacing::XonXoff, char prompt = '*') {
+        tm.env.then([=, this] {
+            Transfer& t = program.transfer();
+            t.prepare_send(pacing == Pacing::XonXoff, pacing == Pacing::Prompted);
+            t.state().prompt_char = static_cast<uint8_t>(prompt);
+            ASSERT_TRUE(program.open_read_file(name));
+            program.file_in_use() = 1;
+            set_text(t.state().command, command);
+            set_text(t.state().end_text, end);
+            tm.sent();
+            t.start_send(name);
+            if (on_start) on_start();
+        });
+    }
+    // A step that starts a receive into `name`, the file created.
+    void then_receive(std::string name, std::string command = "", std::string end = "") {
+        tm.env.then([=, this] {
+            Transfer& t = program.transfer();
+            t.prepare_receive();
+            ASSERT_TRUE(program.create_file_confirm(name));
+            program.file_in_use() = 1;
+            set_text(t.state().command, command);
+            set_text(t.state().end_text, end);
+            tm.sent();
+            t.start_receive(name);
+            if (on_start) on_start();
+        });
+    }
+
+    // From now on `host` runs at every wait of the program, until it returns false.
+    void then_serve(std::function<bool()> host) {
+        host_ = std::move(host);
+        tm.env.then([this] { serve(); });
+    }
+    // Serves until the screen shows `text`, at most `waits` waits.
+    void then_serve_until(
+        std::string text, std::function<void()> host = [] {}, int waits = 2000000) {
+        then_serve([this, text, host, waits, n = 0]() mutable {
+            host();
+            return !screen_shows(tm, text) && ++n < waits;
+        });
+    }
+
+    // What the program sent since the last call, kept also whole in `all_sent`.
+    std::string take_sent() {
+        std::string s = tm.sent();
+        all_sent += s;
+        return s;
+    }
+
+    TestMachine tm;
+    Program program;
+    int status = -1;
+    std::string all_sent;
+    // Runs right after the transfer starts, before its first pass.
+    std::function<void()> on_start;
+
+  private:
+    void serve() {
+        if (host_()) tm.env.then([this] { serve(); });
+    }
+    std::function<bool()> host_;
+};
+
+class TransferTest : public ::testing::Test, public TransferRun {};
+
+// Bytes 0, 1, 2, ... of a file of any content.
+inline std::string pattern_bytes(size_t n, unsigned seed = 7) {
+    std::string s(n, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+// Lines of text, each ended by CR LF, `n` bytes in all.
+inline std::string text_lines(size_t n) {
+    std::string s;
+    for (int line = 0; s.size() < n; ++line) {
+        std::string l = "line " + std::to_string(line) + " of the text";
+        s += l + "\r\n";
+    }
+    s.resize(n);
+    return s;
+}
+
+}  // namespace kestrel::testing
