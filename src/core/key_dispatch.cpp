@@ -70,6 +70,8 @@ Entry Program::dispatch_key(uint8_t key) {
                             return save_setup();
                         case 'B':
                             return filter_editor();
+                        case 'G':
+                            return recording_.start_recording();
                         case 'I':
                             return tek_.tek_enter();
                         case 'J':

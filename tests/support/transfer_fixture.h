@@ -52,6 +52,7 @@ struct TransferRun {
         rec()[Field::send_linefeeds_now] = yes;
     }
     void receive_linefeeds(bool yes) { rec()[Field::rx_linefeeds] = yes; }
+    void parity_even() { rec().serial_config_byte(6) = 0x78; }
 
     static void set_text(TransferText& t, std::string_view text) {
         t = TransferText{};
@@ -100,11 +101,27 @@ struct TransferRun {
     }
     // Serves until the screen shows `text`, at most `waits` waits.
     void then_serve_until(
-        std::string text, std::function<void()> host = [] {}, int waits = 2000000) {
+        std::string text, std::function<void()> host = [] {}, int waits = 200000) {
         then_serve([this, text, host, waits, n = 0]() mutable {
             host();
             return !screen_shows(tm, text) && ++n < waits;
         });
+    }
+
+    // Serves a peer (anything whose feed() takes what the program sent and gives the answer)
+    // at every wait, beginning with `start`, until the transfer has ended: completed, saved
+    // or abandoned.
+    template <typename Peer>
+    void then_peer(Peer& peer, std::string start = "", int waits = 200000) {
+        then_serve([this, &peer, start, waits, n = 0]() mutable {
+            if (n == 0) tm.host(start);
+            tm.host(peer.feed(take_sent()));
+            return !ended() && ++n < waits;
+        });
+    }
+    bool ended() const {
+        return screen_shows(tm, "Transmission completed") ||
+               screen_shows(tm, "Keyboard now in control.");
     }
 
     // What the program sent since the last call, kept also whole in `all_sent`.

@@ -1,0 +1,145 @@
+#pragma once
+// The host's side of a checksum Xmodem transfer, fed with what the program sends and
+// answering as a plain Xmodem receiver or sender would, with faults a test can ask for.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrel::testing {
+
+constexpr char kSoh = 0x01;
+constexpr char kEot = 0x04;
+constexpr char kAck = 0x06;
+constexpr char kNak = 0x15;
+constexpr char kCan = 0x18;
+
+inline uint8_t xmodem_sum(const std::string& data) {
+    uint8_t sum = 0;
+    for (char c : data)
+        sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+    return sum;
+}
+
+inline std::string xmodem_block(uint8_t number, std::string data) {
+    data.resize(128, '\x1A');
+    std::string b;
+    b += kSoh;
+    b += static_cast<char>(number);
+    b += static_cast<char>(255 - number);
+    b += data;
+    b += static_cast<char>(xmodem_sum(data));
+    return b;
+}
+
+// Receives blocks from the program. The answer to each complete block is ACK unless
+// `answer` says otherwise (given the block number and how often it came).
+class XmodemReceiverPeer {
+  public:
+    // What arrived, and the answer to send back now.
+    std::string feed(const std::string& bytes) {
+        in_ += bytes;
+        std::string out;
+        for (;;) {
+            while (!in_.empty() && in_[0] != kSoh && in_[0] != kEot) {
+                stray += in_[0];
+                in_.erase(0, 1);
+            }
+            if (in_.empty()) break;
+            if (in_[0] == kEot) {
+                in_.erase(0, 1);
+                ++eots;
+                out += eot_answer ? eot_answer(eots) : kAck;
+                if (out.back() == kAck) done = true;
+                continue;
+            }
+            if (in_.size() < 132) break;
+            const std::string block = in_.substr(0, 132);
+            in_.erase(0, 132);
+            blocks.push_back(block);
+            const uint8_t number = static_cast<uint8_t>(block[1]);
+            const int seen = ++times_[number];
+            const char a = answer ? answer(number, seen) : kAck;
+            if (a == kAck && number == static_cast<uint8_t>(expected_)) {
+                data += block.substr(3, 128);
+                ++expected_;
+            }
+            if (a) out += a;
+        }
+        return out;
+    }
+
+    std::function<char(uint8_t number, int seen)> answer;
+    std::function<char(int seen)> eot_answer;
+    std::vector<std::string> blocks;  // every block as it came, repeats included
+    std::string data;                 // the data of the blocks acknowledged in order
+    std::string stray;                // bytes outside blocks
+    int eots = 0;
+    bool done = false;
+
+  private:
+    std::string in_;
+    std::map<uint8_t, int> times_;
+    unsigned expected_ = 1;
+};
+
+// Sends `file` to the program once it asks with NAK; `block_bytes` may alter a block as it is
+// sent (given its number and the how-manieth sending).
+class XmodemSenderPeer {
+  public:
+    explicit XmodemSenderPeer(std::string file) : file_(std::move(file)) {
+        blocks_ = file_.empty() ? 1 : (file_.size() + 127) / 128;
+    }
+
+    std::string feed(const std::string& bytes) {
+        std::string out;
+        for (char c : bytes) {
+            answers += c;
+            if (done) continue;
+            if (c == kNak || (c == kAck && started_)) {
+                if (c == kAck) {
+                    if (sending_eot_) {
+                        done = true;
+                        continue;
+                    }
+                    // An ACK lost on the line: the block goes out again, as after a time-out.
+                    if (!(lose_ack && lose_ack(next_, sendings_[next_]))) ++next_;
+                }
+                started_ = true;
+                out += next_piece();
+            } else if (c == kCan) {
+                cancelled = true;
+            }
+        }
+        return out;
+    }
+
+    std::function<std::string(size_t number, int sending, std::string block)> block_bytes;
+    std::function<bool(size_t number, int sending)> lose_ack;
+    std::string answers;  // every byte the program sent
+    bool done = false;
+    bool cancelled = false;
+
+  private:
+    std::string next_piece() {
+        if (next_ > blocks_) {
+            sending_eot_ = true;
+            return std::string(1, kEot);
+        }
+        std::string block =
+            xmodem_block(static_cast<uint8_t>(next_), file_.substr((next_ - 1) * 128, 128));
+        const int sending = ++sendings_[next_];
+        return block_bytes ? block_bytes(next_, sending, block) : block;
+    }
+
+    std::string file_;
+    size_t blocks_;
+    size_t next_ = 1;
+    bool started_ = false;
+    bool sending_eot_ = false;
+    std::map<size_t, int> sendings_;
+};
+
+}  // namespace kestrel::testing

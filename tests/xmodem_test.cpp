@@ -1,0 +1,401 @@
+// Checksum Xmodem on the test machine: the blocks the sender builds, its start and retries,
+// the receiver's NAKs, repeats and damaged blocks, and the line format of the transfer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/transfer_fixture.h"
+#include "support/xmodem_peer.h"
+
+namespace kestrel::testing {
+namespace {
+
+class Xmodem : public TransferTest {
+  protected:
+    Xmodem() { protocol(kProtocolXmodem); }
+};
+
+struct XmodemRun : TransferRun {
+    XmodemRun() { protocol(kProtocolXmodem); }
+};
+
+TEST_F(Xmodem, SentBlocksHoldTheFilePaddedWithSub) {
+    struct Case {
+        size_t size;
+        size_t blocks;
+    } cases[] = {{300, 3}, {256, 3}, {0, 1}, {128, 2}, {127, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        XmodemRun t;
+        const std::string file = pattern_bytes(c.size);
+        t.tm.dir.write("F.BIN", file);
+        XmodemReceiverPeer peer;
+        t.then_send("F.BIN");
+        t.then_peer(peer, std::string(1, kNak));
+        EXPECT_FALSE(t.run());
+        std::string padded = file;
+        padded.resize(c.blocks * 128, '\x1A');
+        EXPECT_EQ(peer.data, padded);
+        ASSERT_EQ(peer.blocks.size(), c.blocks);
+        for (size_t i = 0; i < c.blocks; ++i) {
+            EXPECT_EQ(peer.blocks[i],
+                      xmodem_block(static_cast<uint8_t>(i + 1), padded.substr(i * 128, 128)));
+        }
+        EXPECT_EQ(peer.eots, 1);
+        // The NAK the sender sends when it starts is the only stray byte.
+        EXPECT_EQ(peer.stray, std::string(1, kNak));
+        EXPECT_EQ(t.program.file_in_use(), 0);
+    }
+}
+
+TEST_F(Xmodem, Block256IsNumberedZero) {
+    const std::string file = pattern_bytes(256 * 128 + 10);
+    tm.dir.write("F.BIN", file);
+    XmodemReceiverPeer peer;
+    then_send("F.BIN");
+    then_peer(peer, std::string(1, kNak));
+    EXPECT_FALSE(run());
+    ASSERT_EQ(peer.blocks.size(), 257u);
+    EXPECT_EQ(static_cast<uint8_t>(peer.blocks[255][1]), 0x00);
+    EXPECT_EQ(static_cast<uint8_t>(peer.blocks[255][2]), 0xFF);
+    EXPECT_EQ(peer.blocks[256], xmodem_block(1, file.substr(256 * 128)));
+    EXPECT_TRUE(screen_shows(tm, "Sending Block  257"));
+}
+
+TEST_F(Xmodem, TheSenderStartsOnAckNakOrSilence) {
+    struct Case {
+        const char* name;
+        std::string start;
+        uint64_t ms_before_block;  // virtual time that passes before block 1 goes out
+    } cases[] = {
+        {"ACK", std::string(1, kAck), 0}, {"NAK", std::string(1, kNak), 0}, {"silence", "", 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemRun t;
+        t.tm.dir.write("F.BIN", "data");
+        XmodemReceiverPeer peer;
+        t.tm.env.armed_pass_us = 100000;
+        t.then_send("F.BIN");
+        uint64_t first_block_ms = 0;
+        t.then_serve([&, first = true]() mutable {
+            if (first) t.tm.host(c.start);
+            first = false;
+            t.tm.host(peer.feed(t.take_sent()));
+            if (!peer.blocks.empty() && first_block_ms == 0)
+                first_block_ms = t.tm.clock.now_us() / 1000;
+            return !peer.done;
+        });
+        EXPECT_FALSE(t.run());
+        EXPECT_EQ(peer.data, xmodem_block(1, "data").substr(3, 128));
+        EXPECT_GE(first_block_ms, c.ms_before_block);
+        EXPECT_LT(first_block_ms, c.ms_before_block + 2000);
+        // The start is silent: no "Re-transmission required." for it.
+        EXPECT_FALSE(screen_shows(t.tm, "Re-transmission required."));
+    }
+}
+
+TEST_F(Xmodem, ABlockIsSentAtMostTenTimesBlockOneAfterANakStartNine) {
+    for (bool ack_start : {true, false}) {
+        SCOPED_TRACE(ack_start);
+        XmodemRun t;
+        t.tm.dir.write("F.BIN", "data");
+        XmodemReceiverPeer peer;
+        peer.answer = [](uint8_t, int) { return kNak; };
+        t.then_send("F.BIN");
+        t.then_peer(peer, std::string(1, ack_start ? kAck : kNak));
+        EXPECT_FALSE(t.run());
+        EXPECT_EQ(peer.blocks.size(), ack_start ? 10u : 9u);
+        EXPECT_TRUE(screen_shows(t.tm, "External Computer did not acknowledge data"));
+        EXPECT_TRUE(screen_shows(t.tm, "Re-transmission required."));
+        EXPECT_EQ(peer.eots, 0);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::testing
+
+namespace kestrel::testing {
+namespace {
+
+TEST_F(Xmodem, SenderResendsANakedBlockAndTheEot) {
+    const std::string file = pattern_bytes(400);
+    tm.dir.write("F.BIN", file);
+    XmodemReceiverPeer peer;
+    peer.answer = [](uint8_t number, int seen) { return number == 2 && seen == 1 ? kNak : kAck; };
+    // A receiver may doubt the first EOT.
+    peer.eot_answer = [](int seen) { return seen == 1 ? kNak : kAck; };
+    then_send("F.BIN");
+    then_peer(peer, std::string(1, kNak));
+    EXPECT_FALSE(run());
+    std::string padded = file;
+    padded.resize(512, '\x1A');
+    EXPECT_EQ(peer.data, padded);
+    EXPECT_EQ(peer.blocks.size(), 5u);
+    EXPECT_EQ(peer.eots, 2);
+    EXPECT_TRUE(screen_shows(tm, "Re-transmission required."));
+    EXPECT_TRUE(screen_shows(tm, "Transmission completed."));
+}
+
+TEST_F(Xmodem, CtrlXDuringASendEndsTheFileAfterTheBlock) {
+    const std::string file = pattern_bytes(1000);
+    tm.dir.write("F.BIN", file);
+    XmodemReceiverPeer peer;
+    then_send("F.BIN");
+    then_serve([this, &peer, n = 0]() mutable {
+        if (n == 0) tm.host(std::string(1, kNak));
+        const std::string answer = peer.feed(take_sent());
+        if (peer.blocks.size() == 2 && n < 1000) {
+            tm.type("\x18");
+            n = 1000;
+        }
+        tm.host(answer);
+        ++n;
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(peer.blocks.size(), 3u);
+    EXPECT_EQ(peer.data, file.substr(0, 384));
+    EXPECT_EQ(peer.eots, 1);
+}
+
+TEST_F(Xmodem, CancelFromTheReceiverEndsTheSend) {
+    tm.dir.write("F.BIN", pattern_bytes(1000));
+    XmodemReceiverPeer peer;
+    peer.answer = [](uint8_t number, int) { return number == 2 ? kCan : kAck; };
+    then_send("F.BIN");
+    then_serve([this, &peer, n = 0]() mutable {
+        if (n++ == 0) tm.host(std::string(1, kNak));
+        std::string answer = peer.feed(take_sent());
+        if (answer.find(kCan) != std::string::npos) answer = std::string(2, kCan);
+        tm.host(answer);
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "File not transfered"));
+    EXPECT_EQ(peer.blocks.size(), 2u);
+}
+
+TEST_F(Xmodem, StopKeyDuringAWaitAbortsTheSend) {
+    tm.dir.write("F.BIN", pattern_bytes(1000));
+    XmodemReceiverPeer peer;
+    then_send("F.BIN");
+    then_serve([this, &peer, n = 0]() mutable {
+        if (n == 0) tm.host(std::string(1, kNak));
+        peer.feed(take_sent());  // never answered
+        if (++n == 3) tm.type("\x1A");
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "Keyboard now in control."));
+    EXPECT_EQ(peer.blocks.size(), 1u);
+    EXPECT_EQ(program.file_in_use(), 0);
+}
+
+TEST_F(Xmodem, ReceivedFileIsTheBlocksAcknowledged) {
+    const std::string file = pattern_bytes(5000);
+    XmodemSenderPeer peer(file);
+    then_receive("IN.BIN");
+    then_peer(peer);
+    EXPECT_FALSE(run());
+    std::string padded = file;
+    padded.resize(40 * 128, '\x1A');
+    EXPECT_EQ(tm.dir.read("IN.BIN"), padded);
+    EXPECT_TRUE(screen_shows(tm, "Transmission completed . . . File saved"));
+    EXPECT_TRUE(screen_shows(tm, "Receiving Block   40"));
+    EXPECT_TRUE(peer.done);
+    // The first EOT is answered with NAK, the repeat with ACK.
+    EXPECT_EQ(peer.answers.substr(peer.answers.size() - 2), (std::string{kNak, kAck}));
+}
+
+TEST_F(Xmodem, ReceiverFaultsAndRepeats) {
+    using Alter = std::function<std::string(size_t, int, std::string)>;
+    struct Case {
+        const char* name;
+        Alter alter;
+        std::function<bool(size_t, int)> lose_ack;
+        int naks;  // NAKs of the receiver besides the start's and the first EOT's
+    } cases[] = {
+        {"a block re-sent after a lost ACK is stored once", nullptr,
+         [](size_t n, int s) { return n == 2 && s == 1; }, 0},
+        {"a wrong checksum asks again",
+         [](size_t n, int s, std::string b) {
+             if (n == 2 && s == 1) b[131] = static_cast<char>(b[131] + 1);
+             return b;
+         },
+         nullptr, 1},
+        {"a wrong complement asks again",
+         [](size_t n, int s, std::string b) {
+             if (n == 3 && s == 1) b[2] = 0;
+             return b;
+         },
+         nullptr, 1},
+        {"noise before a block is ignored",
+         [](size_t n, int, std::string b) { return n == 2 ? "\x06garbage" + b : b; }, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemRun t;
+        const std::string file = pattern_bytes(600);
+        XmodemSenderPeer peer(file);
+        peer.block_bytes = c.alter;
+        peer.lose_ack = c.lose_ack;
+        t.then_receive("IN.BIN");
+        t.then_peer(peer, "", 100000);
+        EXPECT_FALSE(t.run());
+        std::string padded = file;
+        padded.resize(640, '\x1A');
+        EXPECT_EQ(t.tm.dir.read("IN.BIN"), padded);
+        EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), c.naks + 2);
+    }
+}
+
+TEST_F(Xmodem, ReceiverGivesUpWithoutReportingAFile) {
+    struct Case {
+        const char* name;
+        std::function<std::string(size_t, int, std::string)> alter;
+    } cases[] = {
+        {"a block out of sequence",
+         [](size_t n, int, std::string b) {
+             if (n == 2) b[1] = 5, b[2] = static_cast<char>(250);
+             return b;
+         }},
+        {"the sender cancels",
+         [](size_t n, int, std::string b) { return n == 3 ? "\x18\x18" : b; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemRun t;
+        XmodemSenderPeer peer(pattern_bytes(600));
+        peer.block_bytes = c.alter;
+        t.then_receive("IN.BIN");
+        t.then_peer(peer);
+        EXPECT_FALSE(t.run());
+        EXPECT_TRUE(screen_shows(t.tm, "File not transfered"));
+        EXPECT_FALSE(screen_shows(t.tm, "File saved"));
+        EXPECT_EQ(t.program.file_in_use(), 0);
+    }
+}
+
+TEST_F(Xmodem, ReceiverNaksTenTimesTenSecondsApartThenGivesUp) {
+    tm.env.armed_pass_us = 100000;
+    std::vector<uint64_t> nak_seconds;
+    then_receive("IN.BIN");
+    then_serve([this, &nak_seconds] {
+        for (char c : take_sent())
+            if (c == kNak) nak_seconds.push_back(tm.clock.now_us() / 1000000);
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    ASSERT_EQ(nak_seconds.size(), 10u);
+    EXPECT_LE(nak_seconds[0], 1u);
+    for (size_t i = 1; i < nak_seconds.size(); ++i)
+        EXPECT_EQ(nak_seconds[i] - nak_seconds[i - 1], 10u) << i;
+    EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
+    EXPECT_EQ(tm.dir.read("IN.BIN"), "");
+}
+
+TEST_F(Xmodem, AfterTheFirstBlockTheReceiverWaitsWithoutTimeOut) {
+    XmodemSenderPeer peer(pattern_bytes(300));
+    then_receive("IN.BIN");
+    std::string held;
+    then_serve([this, &peer, &held, n = 0]() mutable {
+        held += peer.feed(take_sent());
+        // After block 1 the sender is silent for a minute.
+        if (peer.answers.find(kAck) != std::string::npos && n < 600) {
+            ++n;
+            tm.clock.advance_ms(100);
+            return true;
+        }
+        tm.host(held);
+        held.clear();
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "File saved"));
+    // The start's NAK and the first EOT's, no time-out NAK in the silence.
+    EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), 2);
+}
+
+TEST_F(Xmodem, CtrlXDuringAReceiveAnswersTheNextBlockWithCan) {
+    const std::string file = pattern_bytes(1000);
+    XmodemSenderPeer peer(file);
+    then_receive("IN.BIN");
+    then_serve([this, &peer, typed = false]() mutable {
+        const std::string answer = peer.feed(take_sent());
+        if (!typed && std::count(peer.answers.begin(), peer.answers.end(), kAck) == 2) {
+            tm.type("\x18");
+            typed = true;
+        }
+        tm.host(answer);
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(peer.answers.back(), kCan);
+    EXPECT_EQ(tm.dir.read("IN.BIN"), file.substr(0, 256));
+    EXPECT_TRUE(screen_shows(tm, "File saved"));
+}
+
+TEST_F(Xmodem, StopKeyAfterTheFirstBlockEndsAtTheNextGoodBlock) {
+    const std::string file = pattern_bytes(1000);
+    XmodemSenderPeer peer(file);
+    then_receive("IN.BIN");
+    then_serve([this, &peer, typed = false]() mutable {
+        const std::string answer = peer.feed(take_sent());
+        if (!typed && peer.answers.find(kAck) != std::string::npos) {
+            tm.type("\x1A");
+            typed = true;
+        }
+        tm.host(answer);
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    std::string expected = file.substr(0, 129) + "\r\n\x1A";
+    expected.resize(256, '\x1A');
+    EXPECT_EQ(tm.dir.read("IN.BIN"), expected);
+}
+
+TEST_F(Xmodem, StopKeyBeforeTheFirstBlockLeavesTheFileEmpty) {
+    then_receive("IN.BIN");
+    then_type("\x1A");
+    then_wait();
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "Keyboard now in control."));
+    EXPECT_EQ(tm.dir.read("IN.BIN"), "");
+    EXPECT_EQ(program.file_in_use(), 0);
+}
+
+TEST_F(Xmodem, ParityIsSetAsideForTheTransfer) {
+    tm.env.then([this] {
+        parity_even();
+        program.apply_serial_config();
+    });
+    const std::string file = pattern_bytes(200);
+    tm.dir.write("F.BIN", file);
+    XmodemReceiverPeer peer;
+    uint8_t format_during = 0;
+    then_send("F.BIN");
+    then_serve([this, &peer, &format_during, n = 0]() mutable {
+        if (n++ == 0) tm.host(std::string(1, kNak));
+        if (!peer.blocks.empty() && format_during == 0)
+            format_during = tm.machine().line_get_config().bytes[6];
+        tm.host(peer.feed(take_sent()));
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_EQ(format_during, 0x4C);
+    EXPECT_EQ(tm.machine().line_get_config().bytes[6], 0x78);
+    EXPECT_EQ(peer.data.substr(0, 200), file);
+}
+
+TEST_F(Xmodem, TrafficIsNotShownDuringTheTransfer) {
+    XmodemSenderPeer peer("visible text?");
+    then_receive("IN.BIN");
+    then_peer(peer);
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(screen_shows(tm, "visible text?"));
+    // The display comes back at the end.
+    EXPECT_EQ(rec().hook(Slot::display), Routine::console_display);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
