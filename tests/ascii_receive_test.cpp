@@ -1,10 +1,8 @@
 // ASCII receive: what the file holds for each way a receive ends, the End-of-File string
 // across write-outs, and a disk that fills up.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-
+#include "support/file_size_limit.h"
 #include "support/transfer_fixture.h"
 
 namespace kestrel::testing {
@@ -92,26 +90,6 @@ TEST_F(AsciiReceive, CommandStringGoesOutBeforeTheReceive) {
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.dir.read("IN.TXT"), in_records("the notes\r\n\x1A"));
 }
-
-// The file size limit of the process stands in for a disk that fills up.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 TEST_F(AsciiReceive, DiskFullKeepsTheRecordsWrittenSoFar) {
     const std::string data = text_lines(100000);

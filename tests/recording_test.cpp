@@ -2,6 +2,7 @@
 // that start and save it, and the ring shared with the transfer buffer on a small machine.
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
 #include "support/transfer_fixture.h"
 
 namespace kestrel::testing {
@@ -31,11 +32,12 @@ TEST_F(RecordingTest, SaveWritesTheLastCharactersHeldAndSub) {
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<char>('A' + i % 26);
         then_host_all(t, data);
-        t.tm.env.then([&] {
-            EXPECT_EQ(t.program.recording().save_to("REC.TXT"), Entry::LoopTop);
-            EXPECT_EQ(t.program.file_in_use(), 0);
-        });
+        t.then_type(
+            "\x1B"
+            "1HREC.TXT\r");
+        t.then_wait();
         EXPECT_FALSE(t.run());
+        EXPECT_EQ(t.program.file_in_use(), 0);
         EXPECT_EQ(t.tm.dir.read("REC.TXT"), data.substr(data.size() - c.kept) + "\x1A");
         // The buffer is empty again.
         EXPECT_EQ(t.program.recording().state().pos, 0);
@@ -52,9 +54,13 @@ TEST_F(RecordingTest, ShiftF7EmptiesTheBufferAndShowsRecording) {
     tm.env.then([this] {
         EXPECT_EQ(program.file_in_use(), 2);
         EXPECT_EQ(tm.row(24).substr(50, 9), "Recording");
-        program.recording().save_to("REC.TXT");
+        tm.type(
+            "\x1B"
+            "1HREC.TXT\r");
     });
+    then_wait();
     EXPECT_FALSE(run());
+    EXPECT_EQ(tm.row(24).substr(50, 9), "         ");
     EXPECT_EQ(tm.dir.read("REC.TXT"), "after\x1A");
     EXPECT_EQ(tm.machine().console().screen().bell_count, 1u);
 }
@@ -62,25 +68,46 @@ TEST_F(RecordingTest, ShiftF7EmptiesTheBufferAndShowsRecording) {
 TEST_F(RecordingTest, ReplaceAnsweredNoKeepsTheText) {
     tm.dir.write("REC.TXT", "old");
     then_host("kept text");
-    tm.env.then([this] {
-        tm.type("n");
-        program.recording().save_to("REC.TXT");
-    });
+    then_type(
+        "\x1B"
+        "1HREC.TXT\rn");
     tm.env.then([this] {
         EXPECT_EQ(tm.dir.read("REC.TXT"), "old");
-        tm.type("y");
-        program.recording().save_to("REC.TXT");
+        tm.type(
+            "\x1B"
+            "1HREC.TXT\ry");
     });
+    then_wait();
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.dir.read("REC.TXT"), "kept text\x1A");
 }
 
 TEST_F(RecordingTest, AFileThatCannotBeCreatedEmptiesTheBuffer) {
     then_host("lost text");
-    tm.env.then([this] { program.recording().save_to("nodir/rec.txt"); });
+    then_type(
+        "\x1B"
+        "1H/proc/kestrel.txt\r");
+    then_wait();
     EXPECT_FALSE(run());
-    EXPECT_TRUE(screen_shows(tm, "Disk is full . . . File not transfered"));
+    EXPECT_TRUE(printed(tm, "Disk is full . . . File not transfered"));
     EXPECT_EQ(program.recording().state().pos, 0);
+}
+
+TEST_F(RecordingTest, AWriteThatStoresLessKeepsTheTextWithItsSub) {
+    then_host(std::string(1000, 'r'));
+    then_type(
+        "\x1B"
+        "1HREC.TXT\r");
+    then_wait();
+    {
+        FileSizeLimit limit(500);
+        EXPECT_FALSE(run());
+    }
+    EXPECT_TRUE(printed(tm, "Disk is full . . . Partial file saved"));
+    EXPECT_EQ(tm.dir.read("REC.TXT"), std::string(500, 'r'));
+    EXPECT_EQ(program.recording().state().pos, 1001);
+    EXPECT_EQ(program.recording().state().buffer[1000], 0x1A);
+    EXPECT_EQ(program.file_in_use(), 0);
 }
 
 TEST_F(RecordingTest, ATransferPausesKeepingAndItsEndResumesIt) {
@@ -90,8 +117,10 @@ TEST_F(RecordingTest, ATransferPausesKeepingAndItsEndResumesIt) {
     then_type("\x1A");
     then_serve_until("File saved");
     then_host("two");
+    then_type(
+        "\x1B"
+        "1HREC.TXT\r");
     then_wait();
-    tm.env.then([this] { program.recording().save_to("REC.TXT"); });
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.dir.read("REC.TXT"), "one two\x1A");
 }
@@ -116,8 +145,11 @@ TEST(RecordingSmallMachine, TheRingIsTheTransferBufferAndATransferEmptiesIt) {
     t.then_wait();
     t.tm.env.then([&] {
         EXPECT_EQ(t.program.recording().state().buffer, t.program.transfer_buffer().data());
-        t.program.recording().save_to("REC.TXT");
+        t.tm.type(
+            "\x1B"
+            "1HREC.TXT\r");
     });
+    t.then_wait();
     EXPECT_FALSE(t.run());
     EXPECT_EQ(t.tm.dir.read("IN.TXT").substr(0, 12), "file text\r\n\x1A");
     EXPECT_EQ(t.tm.dir.read("REC.TXT"), "two\x1A");

@@ -72,8 +72,7 @@ TEST(TekRender, AVectorErasedFromTheOtherEndRemovesItself) {
                     for (int y = 0; y < 10; ++y)
                         blank = blank && video.plane()[scan_line_offset[y]] == 0 &&
                                 video.plane()[scan_line_offset[y] + 1] == 0;
-                    ASSERT_TRUE(blank)
-                        << x0 << "," << y0 << " " << x1 << "," << y1;
+                    ASSERT_TRUE(blank) << x0 << "," << y0 << " " << x1 << "," << y1;
                 }
     EXPECT_TRUE(lit_pixels(video).empty());
 }

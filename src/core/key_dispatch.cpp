@@ -70,8 +70,16 @@ Entry Program::dispatch_key(uint8_t key) {
                             return save_setup();
                         case 'B':
                             return filter_editor();
+                        case 'C':
+                            return transfer_.send_file_xon_xoff();
+                        case 'D':
+                            return transfer_.receive_file();
+                        case 'E':
+                            return transfer_.send_file_prompted();
                         case 'G':
                             return recording_.start_recording();
+                        case 'H':
+                            return recording_.save_recording();
                         case 'I':
                             return tek_.tek_enter();
                         case 'J':

@@ -1,15 +1,42 @@
 // Shift F8: the recorded text saved to a file the user names, or discarded.
+#include <optional>
+#include <string>
+
 #include "core/program.h"
 #include "disk/recording.h"
+#include "keys/key_messages.h"
+#include "transfer/transfer.h"
 
 namespace kestrel {
 
-// Placeholder until the line input exists: the recorded text is discarded.
+namespace {
+constexpr const char kSavePrompt[] =
+    "Enter name of the file to be filled with recorded text \r\n"
+    "or RETURN to discard recorded text: ";
+constexpr int kStatusColumn = 50;
+constexpr int kPopupRows = 5;
+}  // namespace
+
 Entry Recording::save_recording() {
-    p_.status_field(50, "         ");
-    p_.file_in_use() = 0;
-    reset();
-    return Entry::Restart;
+    // One file at a time: a transfer file still open is ended first.
+    if (p_.file_in_use() == 1) p_.transfer().finish_file_in_use();
+    p_.status_field(kStatusColumn, "         ");
+    p_.open_popup(kPopupRows, true);
+    std::optional<LineEntry> named;
+    const uint8_t in_use = p_.file_in_use();
+    switch (p_.key_messages().prompt_open_file(kSavePrompt, &named)) {
+        case OpenResult::Cancelled:
+            p_.file_in_use() = 0;
+            reset();
+            return Entry::Restart;
+        case OpenResult::Opened:
+            p_.close_file();
+            p_.file_in_use() = in_use;
+            break;
+        case OpenResult::NotFound:
+            break;
+    }
+    return save_to(std::string(named->text));
 }
 
 }  // namespace kestrel

@@ -35,8 +35,8 @@ class KeyMessages {
     // moved the entries). None gives none; a tag not found aborts the command.
     std::optional<std::string_view> find_entry(std::optional<uint8_t> tag);
     // The file-name step of a file dialogue: the prompt, a line, then the file opened for
-    // reading.
-    OpenResult prompt_open_file(const char* prompt);
+    // reading. `line`, when given, gets the line that names the file.
+    OpenResult prompt_open_file(const char* prompt, std::optional<LineEntry>* line = nullptr);
 
     // --- Key editor ---
     Entry key_editor();

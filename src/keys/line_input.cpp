@@ -38,9 +38,10 @@ std::optional<std::string_view> KeyMessages::find_entry(std::optional<uint8_t> t
     return std::string_view(text + pos + 1, static_cast<size_t>(area.text_end(pos) - pos - 1));
 }
 
-OpenResult KeyMessages::prompt_open_file(const char* prompt) {
+OpenResult KeyMessages::prompt_open_file(const char* prompt, std::optional<LineEntry>* named) {
     p_.print_text(prompt);
     const std::optional<LineEntry> line = line_input();
+    if (named) *named = line;
     if (!line) {
         p_.print_text(kCommandAborted);
         return OpenResult::Cancelled;

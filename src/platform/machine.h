@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -55,8 +56,13 @@ class Machine {
     // Console: con_put, con_get (waits), con_ready, con_peek (waits, leaves the key).
     void con_put(uint8_t ch) {
         spin_ = 0;
+        if (transcript_) [[unlikely]]
+            transcript_->push_back(static_cast<char>(ch));
         console_.put(ch);
     }
+    // Every byte con_put writes from now on is also kept in `t` (for tests: what went over the
+    // screen, pop-ups that closed again included).
+    void set_transcript(std::string* t) { transcript_ = t; }
     uint8_t con_get();
     bool con_ready() {
         if (console_.key_ready()) return true;
@@ -209,6 +215,7 @@ class Machine {
     uint8_t service_tick_ = 0;
     uint64_t last_service_us_ = 0;
     std::optional<int> exit_request_;
+    std::string* transcript_ = nullptr;
     bool exit_on_hangup_[2] = {false, false};
     std::optional<PortId> ended_by_hangup_;
     bool lines_started_ = false;

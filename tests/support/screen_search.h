@@ -20,4 +20,9 @@ inline bool screen_shows(const TestMachine& tm, std::string_view text) {
     return screen_text(tm).find(text) != std::string::npos;
 }
 
+// The program wrote `text` to the console at some time.
+inline bool printed(const TestMachine& tm, std::string_view text) {
+    return tm.transcript.find(text) != std::string::npos;
+}
+
 }  // namespace kestrel::testing

@@ -27,7 +27,9 @@ void ScriptedEnvironment::wait(WaitKind kind, uint64_t max_us) {
 }
 
 TestMachine::TestMachine(MachineConfig config)
-    : machine_(config, clock, env, files, &j1, &j2, &printer) {}
+    : machine_(config, clock, env, files, &j1, &j2, &printer) {
+    machine_.set_transcript(&transcript);
+}
 
 void TestMachine::type(std::string_view keys) {
     for (char k : keys)

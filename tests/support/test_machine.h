@@ -56,6 +56,8 @@ class TestMachine {
     MemoryLine j1;
     MemoryLine j2;
     MemoryPrinter printer;
+    // Everything the program wrote to the console.
+    std::string transcript;
 
     // Keys typed now (Z-100 key codes).
     void type(std::string_view keys);

@@ -54,43 +54,41 @@ struct TransferRun {
     void receive_linefeeds(bool yes) { rec()[Field::rx_linefeeds] = yes; }
     void parity_even() { rec().serial_config_byte(6) = 0x78; }
 
-    static void set_text(TransferText& t, std::string_view text) {
-        t = TransferText{};
-        t.given = !text.empty();
-        t.length = static_cast<uint16_t>(text.size());
-        for (size_t i = 0; i < text.size(); ++i)
-            t.bytes[i] = static_cast<uint8_t>(text[i]);
-    }
-
-    // A step that starts a send of `name`, the file opened and the texts given as the dialogue
-    // would leave them.
+    // A step that gives the send command (Shift F3, or Shift F5 with its prompt character) and
+    // answers its dialogue: the file, the command string and the terminate string (asked
+    // unless Xmodem is selected).
     void then_send(std::string name, std::string command = "", std::string end = "",
                    Pacing pacing = Pacing::XonXoff, char prompt = '*') {
-        tm.env.then([=, this] {
-            Transfer& t = program.transfer();
-            t.prepare_send(pacing == Pacing::XonXoff, pacing == Pacing::Prompted);
-            t.state().prompt_char = static_cast<uint8_t>(prompt);
-            ASSERT_TRUE(program.open_read_file(name));
-            program.file_in_use() = 1;
-            set_text(t.state().command, command);
-            set_text(t.state().end_text, end);
-            tm.sent();
-            t.start_send(name);
-            if (on_start) on_start();
-        });
+        std::string keys = pacing == Pacing::XonXoff ? "\x1B"
+                                                       "1C"
+                                                     : std::string(
+                                                           "\x1B"
+                                                           "1E") +
+                                                           prompt;
+        keys += name + "\r" + command + "\r";
+        if (rec()[Field::protocol] != kProtocolXmodem) keys += end + "\r";
+        then_command(keys);
     }
-    // A step that starts a receive into `name`, the file created.
+    // A step that gives the receive command (Shift F4) and answers its dialogue: the file, the
+    // command string and the End-of-File string (asked unless Xmodem is selected).
     void then_receive(std::string name, std::string command = "", std::string end = "") {
-        tm.env.then([=, this] {
-            Transfer& t = program.transfer();
-            t.prepare_receive();
-            ASSERT_TRUE(program.create_file_confirm(name));
-            program.file_in_use() = 1;
-            set_text(t.state().command, command);
-            set_text(t.state().end_text, end);
+        std::string keys =
+            "\x1B"
+            "1D" +
+            name + "\r" + command + "\r";
+        if (rec()[Field::protocol] != kProtocolXmodem) keys += end + "\r";
+        then_command(keys);
+    }
+    // Steps that type a command's keys. `on_start` runs while the dialogue waits for its last
+    // key, so that what it makes the host send is read once the transfer has started.
+    void then_command(std::string keys) {
+        tm.env.then([this, keys] {
             tm.sent();
-            t.start_receive(name);
+            tm.type(keys.substr(0, keys.size() - 1));
+        });
+        tm.env.then([this, keys] {
             if (on_start) on_start();
+            tm.type(keys.substr(keys.size() - 1));
         });
     }
 
@@ -135,7 +133,7 @@ struct TransferRun {
     Program program;
     int status = -1;
     std::string all_sent;
-    // Runs right after the transfer starts, before its first pass.
+    // Runs when the transfer command is typed, before its first pass.
     std::function<void()> on_start;
 
   private:
