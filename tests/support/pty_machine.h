@@ -19,12 +19,17 @@
 
 namespace kestrel::testing {
 
-// The program's line: a real backend whose every byte from the program is also kept.
+// The program's line: a real backend whose every byte, from the program and to it, is also
+// kept.
 class TappedLine final : public LineBackend {
   public:
     explicit TappedLine(LineBackend& line) : line_(line) {}
     int fd() const override { return line_.fd(); }
-    size_t read(uint8_t* buf, size_t n) override { return line_.read(buf, n); }
+    size_t read(uint8_t* buf, size_t n) override {
+        size_t r = line_.read(buf, n);
+        received.append(reinterpret_cast<const char*>(buf), r);
+        return r;
+    }
     size_t write(const uint8_t* buf, size_t n) override {
         size_t w = line_.write(buf, n);
         sent.append(reinterpret_cast<const char*>(buf), w);
@@ -45,6 +50,7 @@ class TappedLine final : public LineBackend {
     uint64_t deadline_us() const override { return line_.deadline_us(); }
 
     std::string sent;
+    std::string received;
 
   private:
     LineBackend& line_;
@@ -92,6 +98,9 @@ class PtyMachine {
     SteppedEnvironment env;
     Machine machine;
     Program program{machine};
+    // What the program writes with con_put, once a test asks for it with
+    // machine.set_transcript(&transcript).
+    std::string transcript;
 };
 
 }  // namespace kestrel::testing

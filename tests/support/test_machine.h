@@ -56,7 +56,8 @@ class TestMachine {
     MemoryLine j1;
     MemoryLine j2;
     MemoryPrinter printer;
-    // Everything the program wrote to the console.
+    // Every byte the program wrote with con_put: its texts and pop-ups, and received text
+    // unless the display took it in a run.
     std::string transcript;
 
     // Keys typed now (Z-100 key codes).

@@ -156,15 +156,14 @@ inline std::string pattern_bytes(size_t n, unsigned seed = 7) {
     return s;
 }
 
-// Lines of text, each ended by CR LF, `n` bytes in all.
+// Whole lines of text, each ended by CR LF, at most `n` bytes in all.
 inline std::string text_lines(size_t n) {
     std::string s;
-    for (int line = 0; s.size() < n; ++line) {
-        std::string l = "line " + std::to_string(line) + " of the text";
-        s += l + "\r\n";
+    for (int line = 0;; ++line) {
+        const std::string l = "line " + std::to_string(line) + " of the text\r\n";
+        if (s.size() + l.size() > n) return s;
+        s += l;
     }
-    s.resize(n);
-    return s;
 }
 
 }  // namespace kestrel::testing

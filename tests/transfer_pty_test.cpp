@@ -1,0 +1,226 @@
+// ASCII transfers and the recording for real: a shell on a pty, the commands typed as a user
+// types them, the files compared with what the host had or got.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <functional>
+#include <vector>
+
+#include "support/headless_run.h"
+#include "support/pty_machine.h"
+#include "support/temp_dir.h"
+#include "support/transfer_fixture.h"
+
+namespace kestrel::testing {
+namespace {
+
+// Steps a user takes, each once its condition holds, checked after every wait of the program.
+class UserScript {
+  public:
+    explicit UserScript(PtyMachine& m) : m_(m) {
+        m_.machine.set_transcript(&m_.transcript);
+        m_.env.after_wait = [this] { step(); };
+    }
+    void then(std::function<bool()> when, std::function<void()> act) {
+        steps_.push_back({std::move(when), std::move(act)});
+    }
+    // The shell waits at its prompt and nothing has moved on the line for a while.
+    bool at_prompt() {
+        const std::string row = last_row();
+        return quiet_for_ms(300) && row.size() >= 2 && row.compare(row.size() - 2, 2, "$ ") == 0;
+    }
+    bool quiet_for_ms(uint64_t ms) { return m_.clock.now_us() - last_activity_us_ >= ms * 1000; }
+    bool printed(std::string_view text) const {
+        return m_.transcript.find(text) != std::string::npos;
+    }
+    size_t done() const { return next_; }
+
+  private:
+    struct Step {
+        std::function<bool()> when;
+        std::function<void()> act;
+    };
+    std::string last_row() const {
+        const Screen& s = m_.machine.console().screen();
+        std::string row;
+        for (int c = 0; c < s.cursor_col && c < 80; ++c)
+            row += static_cast<char>(s.cells[s.cursor_row][c].ch);
+        return row;
+    }
+    void step() {
+        const SerialPort& port = m_.machine.port(PortId::J2);
+        pollfd p{m_.pty.fd(), POLLIN, 0};
+        const bool pending = poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+        const size_t moved = m_.j2.received.size() + m_.j2.sent.size();
+        if (pending || port.rx_count() > 0 || port.staged_bytes() > 0 || moved != moved_) {
+            last_activity_us_ = m_.clock.now_us();
+            moved_ = moved;
+        }
+        if (next_ < steps_.size() && steps_[next_].when()) steps_[next_++].act();
+    }
+
+    PtyMachine& m_;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    uint64_t last_activity_us_ = 0;
+    size_t moved_ = 0;
+};
+
+// An interactive shell in `dir` whose prompt is "$ ", whoever runs the tests.
+std::string shell_in(const TempDir& dir) {
+    return "cd " + dir.path() + " && PS1='$ ' exec sh";
+}
+
+std::string without_cr(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+std::string unix_text(size_t n) {
+    return without_cr(text_lines(n));
+}
+
+TEST(TransferPty, Receives200KBThatCatPrints) {
+    TempDir work;
+    const std::string text = unix_text(200 * 1024);
+    work.write("big.txt", text);
+    PtyMachine m(shell_in(work), 60000);
+    UserScript user(m);
+    // The End-of-File string comes only from the output: the echo of the command line has it
+    // split by quotes.
+    user.then([&] { return user.at_prompt(); },
+              [&] {
+                  m.type(
+                      "\x1B"
+                      "1D" +
+                      work.file("in.txt") + "\rcat big.txt; echo EO''F\rEOF\r");
+              });
+    user.then([&] { return user.printed("Transmission completed . . . File saved"); },
+              [&] { m.type("exit\r"); });
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(user.done(), 2u);
+    const std::string file = work.read("in.txt");
+    EXPECT_EQ(file.size() % 128, 0u);
+    const std::string got = without_cr(file);
+    const size_t at = got.find(text);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(got.substr(at + text.size(), 5), "EOF\n\x1A");
+    // The host was held while the buffer was written out.
+    EXPECT_NE(m.j2.sent.find('\x13'), std::string::npos);
+}
+
+TEST(TransferPty, Sends100KBToCat) {
+    TempDir work;
+    const std::string file = text_lines(100 * 1024);
+    work.write("send.txt", file);
+    PtyMachine m(shell_in(work), 60000);
+    UserScript user(m);
+    user.then([&] { return user.at_prompt(); },
+              [&] {
+                  m.type(
+                      "\x1B"
+                      "1C" +
+                      work.file("send.txt") + "\rcat > out.txt\r\x04\r");
+              });
+    user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
+              [&] { m.type("exit\r"); });
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(user.done(), 2u);
+    EXPECT_TRUE(work.read("out.txt") == without_cr(file));
+}
+
+TEST(TransferPty, SendsToAHostThatPromptsForEachLine) {
+    TempDir work;
+    const std::string file = text_lines(20 * 1024);
+    work.write("send.txt", file);
+    PtyMachine m(shell_in(work), 60000);
+    UserScript user(m);
+    user.then([&] { return user.at_prompt(); },
+              [&] {
+                  m.type(
+                      "\x1B"
+                      "1E>" +
+                      work.file("send.txt") + "\rsh " + test_program("prompt_host.sh") +
+                      " out.txt\rquit\r");
+              });
+    user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
+              [&] { m.type("exit\r"); });
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(user.done(), 2u);
+    EXPECT_TRUE(work.read("out.txt") == without_cr(file));
+    EXPECT_FALSE(user.printed("did not acknowledge"));
+}
+
+TEST(TransferPty, AHostThatHoldsTheSenderWithXoffGetsTheWholeFile) {
+    TempDir work;
+    const std::string file = text_lines(20 * 1024);
+    work.write("send.txt", file);
+    PtyMachine m(shell_in(work), 60000);
+    UserScript user(m);
+    user.then([&] { return user.at_prompt(); },
+              [&] {
+                  m.type(
+                      "\x1B"
+                      "1C" +
+                      work.file("send.txt") + "\rpython3 " + test_program("xoff_host.py") +
+                      " out.txt\rquit\r");
+              });
+    // While the host holds it, the sender sends nothing.
+    size_t sent_at_xoff = 0;
+    uint64_t xoff_us = 0;
+    user.then([&] { return m.program.line().host_xoff_seen; },
+              [&] {
+                  sent_at_xoff = m.j2.sent.size();
+                  xoff_us = m.clock.now_us();
+              });
+    size_t sent_while_held = 0;
+    uint64_t xon_us = 0;
+    user.then(
+        [&] {
+            if (!m.program.line().host_xoff_seen) return true;
+            sent_while_held = m.j2.sent.size();
+            return false;
+        },
+        [&] { xon_us = m.clock.now_us(); });
+    user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
+              [&] { m.type("exit\r"); });
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(user.done(), 4u);
+    EXPECT_TRUE(work.read("out.txt") == without_cr(file));
+    EXPECT_GE(xon_us - xoff_us, 2500000u);
+    EXPECT_EQ(sent_while_held, sent_at_xoff);
+}
+
+TEST(TransferPty, RecordingSavesTheBytesTheHostSent) {
+    TempDir work;
+    work.write("small.txt", "a small file\nwith two lines\n");
+    PtyMachine m(shell_in(work), 60000);
+    UserScript user(m);
+    size_t from = 0, to = 0;
+    user.then([&] { return user.at_prompt(); },
+              [&] {
+                  m.type(
+                      "\x1B"
+                      "1G");
+                  from = m.j2.received.size();
+                  m.type("printf '\\033[1mbold\\033[0m\\t\\001\\n'; cat small.txt\r");
+              });
+    user.then([&] { return user.at_prompt() && m.j2.received.size() > from + 40; },
+              [&] {
+                  to = m.j2.received.size();
+                  m.type(
+                      "\x1B"
+                      "1H" +
+                      work.file("rec.txt") + "\r");
+              });
+    user.then([&] { return work.exists("rec.txt") && user.quiet_for_ms(300); },
+              [&] { m.type("exit\r"); });
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(user.done(), 3u);
+    EXPECT_TRUE(work.read("rec.txt") == m.j2.received.substr(from, to - from) + "\x1A");
+}
+
+}  // namespace
+}  // namespace kestrel::testing
