@@ -188,7 +188,8 @@ TEST_F(AsciiSend, FileContents) {
         {"an empty file sends nothing", "", ""},
         {"a last line without CR LF", "abc\r\nlast", "abc\rlast"},
         {"no CR at all", "just text", "just text"},
-        {"line feeds alone are dropped", "a\nb\n", "ab"},
+        {"a line feed alone ends a line", "a\nb\n\nc", "a\rb\r\rc"},
+        {"CR LF and LF mixed", "a\r\nb\nc\r\r\n", "a\rb\rc\r\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,7 +44,7 @@ class UserScript {
         const Screen& s = m_.machine.console().screen();
         std::string row;
         for (int c = 0; c < s.cursor_col && c < 80; ++c)
-            row += static_cast<char>(s.cells[s.cursor_row][c].ch);
+            row += static_cast<char>(s.cell(s.cursor_row, c).ch);
         return row;
     }
     void step() {
@@ -112,23 +112,26 @@ TEST(TransferPty, Receives200KBThatCatPrints) {
 }
 
 TEST(TransferPty, Sends100KBToCat) {
-    TempDir work;
-    const std::string file = text_lines(100 * 1024);
-    work.write("send.txt", file);
-    PtyMachine m(shell_in(work), 60000);
-    UserScript user(m);
-    user.then([&] { return user.at_prompt(); },
-              [&] {
-                  m.type(
-                      "\x1B"
-                      "1C" +
-                      work.file("send.txt") + "\rcat > out.txt\r\x04\r");
-              });
-    user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
-              [&] { m.type("exit\r"); });
-    EXPECT_EQ(m.run(), 0);
-    EXPECT_EQ(user.done(), 2u);
-    EXPECT_TRUE(work.read("out.txt") == without_cr(file));
+    // A text file with CR LF line ends, and one with LF alone.
+    for (const std::string& file : {text_lines(100 * 1024), unix_text(100 * 1024)}) {
+        SCOPED_TRACE(file.find('\r') == std::string::npos ? "LF" : "CR LF");
+        TempDir work;
+        work.write("send.txt", file);
+        PtyMachine m(shell_in(work), 60000);
+        UserScript user(m);
+        user.then([&] { return user.at_prompt(); },
+                  [&] {
+                      m.type(
+                          "\x1B"
+                          "1C" +
+                          work.file("send.txt") + "\rcat > out.txt\r\x04\r");
+                  });
+        user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
+                  [&] { m.type("exit\r"); });
+        EXPECT_EQ(m.run(), 0);
+        EXPECT_EQ(user.done(), 2u);
+        EXPECT_TRUE(work.read("out.txt") == without_cr(file));
+    }
 }
 
 TEST(TransferPty, SendsToAHostThatPromptsForEachLine) {

@@ -235,6 +235,44 @@ TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
     EXPECT_EQ(term.text(0), "hello");
 }
 
+TEST_F(TtyFrontendTest, AFileOnTheMoveTakesTheStatusRowAFewTimesASecond) {
+    TransferProgress progress;
+    frontend.resize_to(80, 26);
+    frontend.set_status("J2 exec:sh");
+    frontend.show_progress(&progress);
+    TerminalModel term{80, 26};
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "J2 exec:sh");
+
+    progress.start("IN.TXT", false, now);
+    progress.bytes = 1000;
+    EXPECT_EQ(frontend.deadline_us(), 0u);
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "Receiving IN.TXT  1,000 bytes");
+
+    // The count moves at every byte; the row follows four times a second.
+    progress.bytes = 1001;
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "Receiving IN.TXT  1,000 bytes");
+    EXPECT_EQ(frontend.deadline_us(), now - TtyFrontend::kFrameUs + TtyFrontend::kProgressUs);
+    progress.bytes = 2 * 1024 * 1024;
+    now = progress.start_us + 1000000;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "Receiving IN.TXT  2,097,152 bytes  2.0 MB/s");
+
+    progress.stop();
+    now += TtyFrontend::kProgressUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "J2 exec:sh");
+}
+
 TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreenAndTellsOfAKeyboardLock) {
     frontend.resize_to(80, 30);
     frontend.set_status("J2 connected to host");

@@ -89,6 +89,7 @@ int run_session(const Options& o) {
         tty = std::make_unique<TtyFrontend>(machine.console(), *terminal);
         tty->on_stop([&machine](int sig) { machine.request_exit(128 + sig); });
         tty->show_pictures(&machine.video());
+        tty->show_progress(&machine.progress());
         status_row = std::make_unique<LineStatusRow>(machine, *tty, o.j1.spec, o.j2.spec);
         environment.add(tty.get());
         environment.add(status_row.get());

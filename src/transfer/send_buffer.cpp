@@ -1,6 +1,8 @@
 // The bytes of a file being sent: read in 128-byte records into the transfer buffer and handed
 // out one at a time, to the ASCII sender as the send stage's character and to the Xmodem and
 // Intel-hex builders.
+#include <utility>
+
 #include "core/program.h"
 #include "transfer/transfer.h"
 
@@ -49,10 +51,16 @@ Flow Transfer::get_file_byte(uint8_t ch) {
     const SetupRecord& rec = p_.record();
     for (;;) {
         if (s_.data_end_known && s_.buffer_pos == s_.data_end) return end_send(ch);
-        const uint8_t b = buffer()[s_.buffer_pos++];
+        uint8_t b = buffer()[s_.buffer_pos++];
         if (s_.buffer_pos == s_.buffer_limit) fill_send_buffer();
         if (b == kSub) return end_send(ch);
-        if (b == kLf) continue;
+        // The LF of a CR LF pair is not sent. A text file of this system ends its lines with LF
+        // alone: such an LF goes out as the CR that ends the line.
+        const bool after_cr = std::exchange(s_.after_cr, b == kCr);
+        if (b == kLf) {
+            if (after_cr) continue;
+            b = kCr;
+        }
         if (b == kCr && rec[Field::echo_mode] == 0 && rec[Field::ack_enabled]) {
             s_.awaiting_ack = true;
             arm_ack_wait();

@@ -21,6 +21,7 @@ void Transfer::prepare_send(bool xon_xoff, bool prompted) {
     p_.keys().stop_typed = 0;
     p_.keys().cancel_typed = false;
     s_.data_end_known = false;
+    s_.after_cr = false;
     s_.record_pos = nullptr;
     s_.end_state = 0;
     s_.hex_address = 0;

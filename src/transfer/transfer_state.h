@@ -59,6 +59,7 @@ struct TransferState {
     uint16_t buffer_limit = kAsciiBufferLimit;
     bool data_end_known = false;  // sending: the end of the file is in the buffer
     uint16_t data_end = 0;
+    bool after_cr = false;  // ASCII sending: the byte taken last was CR
 
     TransferText command;
     TransferText end_text;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ui/progress_text.h"
 #include "ui/terminal_mode.h"
 
 namespace kestrel {
@@ -29,10 +30,25 @@ void TtyFrontend::set_status(std::string_view text) {
 
 void TtyFrontend::show_status() {
     locked_shown_ = !console_.keyboard_enabled();
+    const std::string& row = progress_shown_ ? progress_row_ : status_;
     // First, so that a long row cut at the terminal's width still says it.
-    renderer_.set_status(locked_shown_ ? "keyboard locked by the host; EXIT still works  " + status_
-                                       : status_);
+    renderer_.set_status(locked_shown_ ? "keyboard locked by the host; EXIT still works  " + row
+                                       : row);
     redraw_ = true;
+}
+
+void TtyFrontend::update_progress(uint64_t now_us) {
+    if (!progress_) return;
+    if (progress_->active) {
+        if (progress_shown_ && now_us < last_progress_us_ + kProgressUs) return;
+        progress_row_ = progress_text(*progress_, now_us);
+        progress_shown_ = true;
+        last_progress_us_ = now_us;
+        show_status();
+    } else if (progress_shown_) {
+        progress_shown_ = false;
+        show_status();
+    }
 }
 
 void TtyFrontend::resized() {
@@ -71,6 +87,9 @@ uint64_t TtyFrontend::deadline_us() const {
     }
     if (console_.screen().bell_count != bells_rung_)
         deadline = std::min(deadline, rung_once_ ? last_bell_us_ + kBellIntervalUs : 0);
+    if (progress_ && (progress_->active || progress_shown_))
+        deadline = std::min(
+            deadline, progress_shown_ && progress_->active ? last_progress_us_ + kProgressUs : 0);
     return deadline;
 }
 
@@ -93,6 +112,7 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     push_keys();
 
     if (locked_shown_ == console_.keyboard_enabled()) show_status();
+    update_progress(now_us);
     const Screen& screen = console_.screen();
     if (screen.bell_count != bells_rung_ &&
         (!rung_once_ || now_us >= last_bell_us_ + kBellIntervalUs)) {

@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
 #include "ui/key_decoder.h"
 #include "ui/picture_renderer.h"
@@ -26,6 +27,7 @@ class TtyFrontend final : public EventSource {
     static constexpr uint64_t kPictureFrameUs = 1000000 / 20;
     static constexpr uint64_t kBellIntervalUs = 250000;
     static constexpr size_t kReadBlock = 256;
+    static constexpr uint64_t kProgressUs = 250000;
 
     // Serves the terminal that `terminal` has taken over, with its resize and stop signals.
     TtyFrontend(Console& console, TerminalMode& terminal);
@@ -39,6 +41,9 @@ class TtyFrontend final : public EventSource {
     // Text for the row below the status line (the line, the connection), shown dim when the
     // terminal has that row. While the host has disabled the keyboard, the row says so.
     void set_status(std::string_view text);
+    // While a file moves, that row shows its name, the bytes so far and the rate instead,
+    // updated a few times a second.
+    void show_progress(const TransferProgress* progress) { progress_ = progress; }
 
     // While the graphics plane holds pixels, the screen is shown as a picture (sixel when the
     // terminal's device attributes say it draws them, else braille), at most 20 times a second.
@@ -64,6 +69,7 @@ class TtyFrontend final : public EventSource {
     void write_out();
     void stop(int signal);
     void show_status();
+    void update_progress(uint64_t now_us);
 
     Console& console_;
     TerminalMode* terminal_ = nullptr;
@@ -99,6 +105,11 @@ class TtyFrontend final : public EventSource {
     bool rung_once_ = false;
 
     std::string out_;
+
+    const TransferProgress* progress_ = nullptr;
+    std::string progress_row_;
+    bool progress_shown_ = false;
+    uint64_t last_progress_us_ = 0;
 };
 
 }  // namespace kestrel

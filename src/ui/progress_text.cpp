@@ -1,0 +1,37 @@
+#include "ui/progress_text.h"
+
+#include <cstdio>
+
+namespace kestrel {
+
+namespace {
+// 1234567 as "1,234,567".
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+}  // namespace
+
+std::string progress_text(const TransferProgress& p, uint64_t now_us) {
+    std::string text = p.sending ? "Sending " : "Receiving ";
+    text += p.name;
+    text += "  " + grouped(p.bytes) + (p.bytes == 1 ? " byte" : " bytes");
+    const uint64_t elapsed_us = now_us > p.start_us ? now_us - p.start_us : 0;
+    if (elapsed_us >= 500000) {
+        const double per_second =
+            static_cast<double>(p.bytes) * 1e6 / static_cast<double>(elapsed_us);
+        char rate[32];
+        if (per_second >= 1024 * 1024)
+            std::snprintf(rate, sizeof rate, "  %.1f MB/s", per_second / (1024 * 1024));
+        else if (per_second >= 1024)
+            std::snprintf(rate, sizeof rate, "  %.1f KB/s", per_second / 1024);
+        else
+            std::snprintf(rate, sizeof rate, "  %.0f bytes/s", per_second);
+        text += rate;
+    }
+    return text;
+}
+
+}  // namespace kestrel
