@@ -5,14 +5,11 @@
 
 #include "core/program.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_texts.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kSub = 0x1A;
-constexpr uint16_t kRecord = 128;
 constexpr uint16_t kRecentMask = kTransferTextSize - 1;
 static_assert((kTransferTextSize & kRecentMask) == 0);
 }  // namespace

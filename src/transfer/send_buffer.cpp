@@ -5,15 +5,9 @@
 
 #include "core/program.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_texts.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kSub = 0x1A;
-constexpr uint16_t kRecord = 128;
-}  // namespace
 
 void Transfer::fill_send_buffer() {
     p_.delay(4);

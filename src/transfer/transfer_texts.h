@@ -1,5 +1,5 @@
 #pragma once
-// Control characters and small printers that the senders and receivers share.
+// Control characters and a small printer that the senders and receivers share.
 
 #include <cstdint>
 
@@ -10,9 +10,13 @@ namespace kestrel {
 constexpr uint8_t kSoh = 0x01;
 constexpr uint8_t kEot = 0x04;
 constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kNak = 0x15;
 constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kSub = 0x1A;
+// Files move in records of this size.
+constexpr uint16_t kRecord = 128;
 
 constexpr const char kRetransmission[] = "\r\nRe-transmission required.\r\n";
 constexpr const char kChecksumError[] = "\r\nCHECKSUM ERROR\r\n";

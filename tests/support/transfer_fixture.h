@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program.h"
+#include "support/program_session.h"
 #include "support/screen_search.h"
 #include "support/test_machine.h"
 
@@ -18,18 +19,9 @@ namespace kestrel::testing {
 enum class Pacing { XonXoff, Prompted };
 
 // One run of the program: a fresh machine for each case of a table.
-struct TransferRun {
-    explicit TransferRun(MachineConfig config = {}) : tm(config), program(tm.machine()) {}
+struct TransferRun : ProgramSession {
+    explicit TransferRun(MachineConfig config = {}) : ProgramSession(config) {}
 
-    // True when the program ended, false when it stopped waiting for more script.
-    bool run() {
-        try {
-            status = program.run();
-            return true;
-        } catch (const Halt&) {
-            return false;
-        }
-    }
     void then_type(std::string keys) {
         tm.env.then([this, keys] { tm.type(keys); });
     }
@@ -129,9 +121,6 @@ struct TransferRun {
         return s;
     }
 
-    TestMachine tm;
-    Program program;
-    int status = -1;
     std::string all_sent;
     // Runs when the transfer command is typed, before its first pass.
     std::function<void()> on_start;
