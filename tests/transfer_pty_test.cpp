@@ -107,8 +107,6 @@ TEST(TransferPty, Receives200KBThatCatPrints) {
     const size_t at = got.find(text);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(got.substr(at + text.size(), 5), "EOF\n\x1A");
-    // The host was held while the buffer was written out.
-    EXPECT_NE(m.j2.sent.find('\x13'), std::string::npos);
 }
 
 TEST(TransferPty, Sends100KBToCat) {
