@@ -1,8 +1,9 @@
 // MS-DOS names and wildcards on any input, over a small directory tree with long, dotted and
 // colliding host names. The input is a search pattern, a newline and a file name. Checked:
-// every entry a search lists is an 8.3 name that the pattern matches, listed once, and it
-// reaches a host file of its own; a name on a drive mapped to a
-// directory never resolves outside that directory.
+// every entry a search lists is an 8.3 name that the pattern matches, listed once, and (in the
+// tree, whose names do not change meanwhile: short names follow the listing) it reaches a host
+// file of its own; a name on a drive mapped to a directory never resolves outside that
+// directory.
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FindData found;
     std::set<std::string> listed, reached;
+    const std::string listed_dir = fs.host_path(std::string(directory_of(pattern)) + ".");
+    const bool in_tree = listed_dir.compare(0, tree.dir.path().size(), tree.dir.path()) == 0;
     const uint8_t attrs = kAttrHidden | kAttrSystem | kAttrDirectory;
     for (DosResult<uint16_t> r = fs.find_first(pattern, attrs, found); r.ok() && listed.size() < 64;
          r = fs.find_next(found)) {
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(dos_wildcard_match(last_component(pattern), entry) ||
                    last_component(pattern).find_first_of("*?") == std::string_view::npos);
         FUZZ_CHECK(listed.insert(entry).second);
+        if (!in_tree) continue;
         const std::string host = fs.host_path(std::string(directory_of(pattern)) + entry);
         FUZZ_CHECK(!host.empty());
         FUZZ_CHECK(reached.insert(host).second);

@@ -1,8 +1,9 @@
 // The telnet line on a host that sends any bytes, over a real connection on 127.0.0.1. The host
 // sends the input in pieces, reads whatever kestrel answers and then closes. Checked: kestrel
-// reads to the end and reports the hangup, it never hands on more data than the host sent (no
-// compression is followed), and everything it sends back is telnet negotiation built from its
-// own state: WILL, WONT, DO or DONT of an option, its terminal type and its window size.
+// reads to the end and reports the hangup, it never hands on more data than the host sent
+// unless the host started compression (which kestrel refuses but follows, so that nothing is
+// lost), and everything it sends back is telnet negotiation built from its own state: WILL,
+// WONT, DO or DONT of an option, its terminal type and its window size.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drain(peer, replies);
     close(peer);
 
-    FUZZ_CHECK(received.size() <= size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.find("\xFF\xFA\x56") == std::string_view::npos) FUZZ_CHECK(received.size() <= size);
     check_replies(replies);
     return 0;
 }
