@@ -221,6 +221,8 @@ TEST_F(TekTest, CtrlCEndsTheCrosshairWithoutAReportAndLeaves4010Mode) {
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.sent(), "");
     EXPECT_FALSE(program.tek_mode());
+    // The cursor keys are the keyboard's own again, not the crosshair's single bytes.
+    EXPECT_FALSE(tm.machine().console().crosshair_keys());
     EXPECT_FALSE(tm.machine().console().screen().line25_enabled);
     // The restart's screen restore clears the message with the picture.
     EXPECT_TRUE(lit_pixels(video()).empty());

@@ -71,11 +71,18 @@ void Tek::escape() {
             p_.delay(4);
             tek_clear_screen();
             return;
-        case kSub:
+        case kSub: {
             put("\x1By?");
+            // CTRL-C leaves the crosshair input by a jump: the keys are given back to the
+            // keyboard on that way out too, or the cursor keys would go on sending the
+            // crosshair's single bytes.
+            struct KeysBack {
+                Tek& tek;
+                ~KeysBack() { tek.put("\x1Bx?"); }
+            } keys_back{*this};
             tek_crosshair();
-            put("\x1Bx?");
             return;
+        }
         case kEnq:
             tek_status_report();
             return;
