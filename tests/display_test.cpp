@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_fixture.h"
+#include "support/program_session.h"
 
 namespace kestrel::testing {
 namespace {
@@ -55,6 +56,42 @@ TEST_F(Display, HoldAtTheBottomThroughLinefeedWaitsForAKey) {
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.text(0), "after" + std::string(30, '.'));
     EXPECT_EQ(tm.sent(), "\x11");  // XON once 10 or fewer wait
+}
+
+// A program that has printed 50 lines and ended: while keys can come, the hold screen shows
+// the rest a page at a time and the hangup ends the run after the last line; once the keyboard
+// has ended (a run with no screen whose input is over), the first hold takes the hangup.
+TEST(HoldScreen, AFarEndThatHasGoneIsShownToTheEndWhileKeysCanCome) {
+    for (bool keyboard_ends : {false, true}) {
+        SCOPED_TRACE(keyboard_ends ? "keyboard ended" : "keys can come");
+        ProgramSession s;
+        s.tm.stage_like_a_pty(PortId::J2);
+        s.tm.machine().set_exit_on_hangup(PortId::J2, true);
+        std::string lines =
+            "\x1B"
+            "E";
+        for (int i = 1; i <= 50; ++i)
+            lines += std::to_string(i) + "\r\n";
+        s.tm.env.then([&] {
+            s.program.record()[Field::hold_vt52] = 1;
+            s.tm.host(lines);
+            s.tm.j2.hang_up(5);
+        });
+        int holds = 0;
+        for (int i = 0; i < 3; ++i) {
+            s.tm.env.then([&] {
+                ++holds;
+                if (keyboard_ends)
+                    s.tm.machine().console().end_keyboard();
+                else
+                    s.tm.type("\x11");
+            });
+        }
+        ASSERT_TRUE(s.run());
+        EXPECT_EQ(s.status, 5);
+        EXPECT_EQ(holds, keyboard_ends ? 1 : 2);
+        EXPECT_EQ(s.tm.text(0), keyboard_ends ? "1" : "47");
+    }
 }
 
 TEST_F(Display, HoldThroughCrClearsBeforeTheAddedLinefeed) {

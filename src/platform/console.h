@@ -64,6 +64,10 @@ class Console {
     // them without end cannot keep the user's keys out.
     void push_reply(const uint8_t* reply, size_t n);
     size_t key_room() const { return keys_.size() - key_count_; }
+    // The keyboard's input has ended (standard input of a run with no screen): no key will
+    // come after those queued.
+    void end_keyboard() { keyboard_ended_ = true; }
+    bool keyboard_ended() const { return keyboard_ended_; }
     // True when the EXIT key waits in the queue, the keys read as the key dispatch reads them.
     bool exit_key_waiting() const { return exit_key_at() < key_count_; }
     // Drops the keys queued before the EXIT key, which then is the next key.
@@ -154,6 +158,7 @@ class Console {
     bool alternate_keypad_ = false;
     bool keyboard_enabled_ = true;
     bool locked_escape_ = false;  // an ESC typed while the keyboard is disabled, held back
+    bool keyboard_ended_ = false;
     // graphics_changes as it stood when the plane was last cleared whole: while it is unchanged
     // the plane holds no pixels, and only the text shadow needs to follow the cells.
     uint64_t blank_plane_mark_ = 0;

@@ -108,8 +108,9 @@ void Machine::wait(WaitKind kind, uint64_t max_us) {
     // began): a dialogue or a hold screen waiting for a key ends as the main loop would, and so
     // does a main loop kept busy by a host that sends faster than it shows.
     if (kind != WaitKind::Sleep) {
-        if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output)
-            take_gone_lines();
+        if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output) {
+            if (console_.keyboard_ended()) take_gone_lines();
+        }
         check_exit_request();
     }
     environment_.wait(kind, max_us);

@@ -179,9 +179,11 @@ class Machine {
     Environment& environment() { return environment_; }
 
     // Lets the environment run (a wait of the given kind), after which the program goes on.
-    // Every wait but a delay takes a request to end; a wait that can last (a key, a poll, a
-    // device's output) also takes a hangup while bytes from the far end are still unread, since
-    // they would not be read while the program waits.
+    // Every wait but a delay takes a request to end. Once no key can come any more (the input
+    // of a run with no screen has ended), a wait that can last (a key, a poll, a device's
+    // output) also takes a hangup while bytes from the far end are still unread: nothing would
+    // ever read them. With a user at the keyboard the wait goes on, and a hold screen shows the
+    // rest page by page before the hangup ends the run.
     void wait(WaitKind kind, uint64_t max_us);
 
   private:

@@ -19,6 +19,7 @@ void HeadlessFrontend::service(const pollfd* fds, int count, uint64_t) {
     if (count < 1 || !fds[0].revents) return;
     if (fds[0].revents & POLLNVAL) {
         ended_ = true;  // no input at all
+        console_.end_keyboard();
         return;
     }
     uint8_t buffer[256];
@@ -28,6 +29,7 @@ void HeadlessFrontend::service(const pollfd* fds, int count, uint64_t) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         ended_ = true;
+        console_.end_keyboard();
         return;
     }
     for (ssize_t i = 0; i < n; ++i)
