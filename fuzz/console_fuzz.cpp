@@ -1,13 +1,16 @@
 // The Z19 console on any bytes from a host. The first byte chooses whether the plane starts
 // with pixels and how the rest is cut into the runs of Console::write. Checked after the input:
 // the cursor and the saved cursor lie on the screen, the text shadow follows the cells, the
-// keyboard queue holds nothing but whole replies of the console, and writing in runs gives the
-// same screen, shadow and plane as writing one byte at a time.
+// keyboard queue holds nothing but whole replies of the console, writing in runs gives the
+// same screen, shadow and plane as writing one byte at a time, and what the user's terminal is
+// sent to show the screen holds nothing but text, glyphs and kestrel's own sequences.
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "screen_checks.h"
+#include "support/terminal_output_check.h"
+#include "ui/renderer.h"
 
 namespace {
 
@@ -68,8 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Runs of 1 to 16 bytes, or the whole input at once.
     const size_t run = options & 0x80 ? size : ((options >> 1) & 0x0F) + 1;
-    for (size_t i = 0; i < size; i += run)
+    // The user's terminal is drawn every 64 bytes or so and at the end: it gets nothing but kestrel's own bytes.
+    kestrel::Renderer renderer;
+    renderer.resize(80, 26);
+    std::string drawn;
+    for (size_t i = 0; i < size; i += run) {
         bulk->console.write(data + i, std::min(run, size - i));
+        if (i % 64 < run) renderer.draw(bulk->console.screen(), drawn);
+    }
+    renderer.draw(bulk->console.screen(), drawn);
+    FUZZ_CHECK(kestrel::testing::first_foreign(drawn).empty());
     for (size_t i = 0; i < size; ++i)
         bytewise->console.put(data[i]);
 

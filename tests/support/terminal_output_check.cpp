@@ -1,0 +1,75 @@
+#include "support/terminal_output_check.h"
+
+#include <cstdio>
+
+namespace kestrel::testing {
+
+namespace {
+bool allowed_mode(std::string_view params) {
+    for (std::string_view m : {"?25", "?1049", "?2004", "?7", "?80", "?1"})
+        if (params == m) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string first_foreign(std::string_view out) {
+    size_t i = 0;
+    auto context = [&](size_t at) {
+        std::string c;
+        for (size_t k = at; k < out.size() && k < at + 24; ++k) {
+            const unsigned char ch = static_cast<unsigned char>(out[k]);
+            if (ch >= 0x20 && ch < 0x7F) {
+                c += static_cast<char>(ch);
+            } else {
+                char hex[8];
+                snprintf(hex, sizeof hex, "<%02X>", ch);
+                c += hex;
+            }
+        }
+        return "at " + std::to_string(at) + ": " + c;
+    };
+    while (i < out.size()) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if ((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == 0x07 || c == 0x08) {
+            ++i;
+        } else if (c == 0x1b) {
+            if (i + 1 >= out.size()) return context(i);
+            const char next = out[i + 1];
+            if (next == '=' || next == '>') {
+                i += 2;
+                continue;
+            }
+            if (next != '[') return context(i);
+            size_t k = i + 2;
+            while (k < out.size() &&
+                   (out[k] == '?' || out[k] == ';' || (out[k] >= '0' && out[k] <= '9')))
+                ++k;
+            const std::string_view params = out.substr(i + 2, k - i - 2);
+            if (k < out.size() && out[k] == ' ') ++k;  // cursor shape: CSI n SP q
+            if (k >= out.size()) return context(i);
+            const char final_byte = out[k];
+            const bool ok = std::string_view("HJKmq").find(final_byte) != std::string_view::npos ||
+                            ((final_byte == 'h' || final_byte == 'l') && allowed_mode(params)) ||
+                            (final_byte == 'c' && params.empty());  // kestrel's own question
+            if (!ok) return context(i);
+            i = k + 1;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            uint32_t code = c & (0x3F >> (length - 1));
+            for (int k = 1; k < length; ++k) {
+                if (i + k >= out.size()) return context(i);
+                const unsigned char cont = static_cast<unsigned char>(out[i + k]);
+                if ((cont & 0xC0) != 0x80) return context(i);
+                code = code << 6 | (cont & 0x3F);
+            }
+            if (code < 0xA0) return context(i);  // C1 controls in UTF-8
+            i += static_cast<size_t>(length);
+        } else {
+            return context(i);
+        }
+    }
+    return {};
+}
+
+}  // namespace kestrel::testing
