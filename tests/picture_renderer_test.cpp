@@ -39,8 +39,9 @@ TEST(PictureRenderer, TheBiggest4By3AreaOfTheTerminal) {
     } cases[] = {
         // Braille dots are square in a cell twice as tall as wide.
         {PictureRenderer::Kind::Braille, 80, 25, 0, 0, {132, 98, 66, 25}},
-        {PictureRenderer::Kind::Braille, 100, 30, 0, 0, {160, 120, 80, 30}},
-        {PictureRenderer::Kind::Braille, 200, 30, 0, 0, {160, 120, 80, 30}},
+        // With more than 25 rows the last is left for the status text.
+        {PictureRenderer::Kind::Braille, 100, 30, 0, 0, {154, 114, 77, 29}},
+        {PictureRenderer::Kind::Braille, 200, 30, 0, 0, {154, 114, 77, 29}},
         // Cells of 6x13 pixels: the dots are 3 wide and 3.25 high.
         {PictureRenderer::Kind::Braille, 80, 25, 480, 325, {144, 99, 72, 25}},
         // Sixel keeps the last row free.
@@ -75,27 +76,67 @@ TEST(PictureRenderer, BrailleDots) {
 
 TEST(PictureRenderer, FramesSendWhatChanged) {
     PictureRenderer r;
-    r.resize(100, 30, 0, 0);  // 160x120 dots, 4 picture pixels across and 1.9 down each
+    r.resize(100, 30, 0, 0);  // 154x114 dots on 29 rows
     ScreenPicture p;
+    const Screen screen;
     std::string out;
-    r.draw(p, out);
+    r.draw(p, screen, out);
     EXPECT_EQ(out.substr(0, 17), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l");
     out.clear();
-    r.draw(p, out);
+    r.draw(p, screen, out);
     EXPECT_EQ(out, "");
     p.line(224)[0] = 0x80;  // the bottom left pixel: the last row only
-    r.draw(p, out);
-    EXPECT_EQ(out.substr(0, 7), "\x1b[30;1H");
+    r.draw(p, screen, out);
+    EXPECT_EQ(out.substr(0, 7), "\x1b[29;1H");
     EXPECT_EQ(out.find("\x1b[", 1), std::string::npos);
 
     r.set_kind(PictureRenderer::Kind::Sixel);
     out.clear();
-    r.draw(p, out);
+    r.draw(p, screen, out);
     EXPECT_NE(out.find("\x1b[?80h\x1b[H\x1bP"), std::string::npos);
     EXPECT_EQ(out.substr(out.size() - 2), "\x1b\\");
     out.clear();
     r.leave(out);
     EXPECT_EQ(out, "\x1b[?80l\x1b[0m\x1b[H\x1b[2J");
+}
+
+// Braille cannot show the console's text: the rows that hold text are drawn as text over it,
+// the cursor where a dialogue types, and the status text below the picture.
+TEST(PictureRenderer, TextRowsAreShownOverTheBraille) {
+    PictureRenderer r;
+    r.resize(100, 30, 0, 0);
+    ScreenPicture p;
+    for (int y = 0; y < ScreenPicture::kHeight; ++y)
+        p.line(y)[y / 3] = 0xFF;  // a diagonal under everything
+    Screen screen;
+    const std::string question = "EXIT to MS-DOS";
+    for (size_t c = 0; c < question.size(); ++c)
+        screen.cell(1, static_cast<int>(c)).ch = static_cast<uint8_t>(question[c]);
+    screen.cell(1, 20) = Cell{'R', kCellReverse};
+    screen.cursor_row = 1;
+    screen.cursor_col = 15;
+    r.set_status("J2: exec:sh");
+    std::string out;
+    r.draw(p, screen, out);
+    const int row = PictureRenderer::text_row(1, r.layout());
+    EXPECT_EQ(row, 1);  // the second of 29 rows: scan line 13 of 225 at 114 dots
+    const std::string at_row = "\x1b[" + std::to_string(row + 1) + ";1H";
+    const size_t shown = out.find(at_row + question + "      \x1b[7mR\x1b[0m   ");
+    ASSERT_NE(shown, std::string::npos) << out;
+    // Past the 80 text columns the row goes on in braille, as do the rows without text.
+    EXPECT_NE(out.find("\xe2\xa0", shown), std::string::npos);
+    EXPECT_NE(out.find("\x1b[2;16H\x1b[?25h"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[30;1H\x1b[0;2mJ2: exec:sh\x1b[0m\x1b[K"), std::string::npos);
+
+    // The dialogue closes: its row is braille again and the cursor is hidden.
+    screen.cell(1, 20) = Cell{};
+    for (size_t c = 0; c < question.size(); ++c)
+        screen.cell(1, static_cast<int>(c)).ch = ' ';
+    out.clear();
+    r.draw(p, screen, out);
+    EXPECT_EQ(out.find(question), std::string::npos);
+    EXPECT_NE(out.find(at_row + "\xe2"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
 }
 
 }  // namespace

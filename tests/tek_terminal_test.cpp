@@ -7,10 +7,12 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "app/replay.h"
 #include "support/headless_run.h"
+#include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
 #include "support/x_display.h"
 #include "ui/picture_renderer.h"
@@ -27,7 +29,7 @@ std::string kestrel_with_plot_host() {
 }
 
 // The screen after Shift F9 and the stream: the same bytes replayed through the program.
-ScreenPicture expected_screen() {
+ScreenPicture expected_screen(Screen* text = nullptr) {
     std::ifstream in(kStream, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     ReplayOptions options;
@@ -36,6 +38,7 @@ ScreenPicture expected_screen() {
     replay.run();
     ScreenPicture picture;
     compose_screen_picture(replay.machine().console(), replay.machine().video(), true, picture);
+    if (text) *text = replay.machine().console().screen();
     return picture;
 }
 
@@ -47,26 +50,50 @@ bool shows(const std::vector<std::string>& rows, const std::string& text) {
 
 TEST(TekTerminal, APlotUnderTmuxIsDrawnInBraille) {
     if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
-    TmuxTerminal t(100, 30, kestrel_with_plot_host());
+    // The terminal's size in pixels decides the picture's too: it is written down first.
+    TempDir dir;
+    TmuxTerminal t(100, 30,
+                   "python3 " + test_program("winsize.py") + " > " + dir.file("winsize") +
+                       "; exec " + kestrel_with_plot_host());
     ASSERT_TRUE(t.wait_until([&] { return shows(t.capture(), "INSTRUCTIONS"); }));
     t.send_keys({"S-F9"});
     ASSERT_TRUE(t.wait_until([&] { return shows(t.capture(), "4010"); }));
     t.send_keys({"g"});
 
+    int rows = 0, cols = 0, width_px = 0, height_px = 0;
+    std::istringstream(dir.read("winsize")) >> rows >> cols >> width_px >> height_px;
+    ASSERT_EQ(cols, 100);
     PictureRenderer renderer;
-    renderer.resize(100, 30, 0, 0);
+    renderer.resize(cols, rows, width_px, height_px);
     GrayImage dots;
-    renderer.scale(expected_screen(), dots);
-    const std::vector<std::string> expected =
-        PictureRenderer::braille_rows(dots, renderer.layout());
-    ASSERT_EQ(expected.size(), 30u);  // 80 cells of 100 across: 160x120 square dots, 4:3
+    Screen text;
+    renderer.scale(expected_screen(&text), dots);
+    std::vector<std::string> expected = PictureRenderer::braille_rows(dots, renderer.layout());
+    ASSERT_EQ(expected.size(), 29u);  // the 30th row is left for the status text
+    // The rows of the screen that hold text (the 25th line's "4010") are shown as that text.
+    for (int r = 0; r < Screen::kRows; ++r) {
+        std::string row;
+        for (int c = 0; c < Screen::kCols; ++c)
+            row += static_cast<char>(text.cell(r, c).ch);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty()) expected[PictureRenderer::text_row(r, renderer.layout())] = row;
+    }
     std::vector<std::string> seen;
     EXPECT_TRUE(t.wait_until([&] {
         seen = t.capture();
         seen.resize(expected.size());
+        for (std::string& row : seen)
+            row.erase(row.find_last_not_of(' ') + 1);
         return seen == expected;
-    })) << "first row seen:     "
-        << seen[1] << "\nfirst row expected: " << expected[1];
+    })) <<
+        [&] {
+            std::string rows;
+            for (size_t r = 0; r < expected.size(); ++r)
+                if (seen[r] != expected[r])
+                    rows += "row " + std::to_string(r) + " seen:     " + seen[r] +
+                            "\n       expected: " + expected[r] + "\n";
+            return rows;
+        }();
     t.send_keys({"q"});
 }
 

@@ -134,8 +134,9 @@ TEST_F(TtyFrontendTest, ThePlaneIsShownAsAPictureAtMostTwentyTimesASecond) {
         const std::string out = drawn();
         if (out.empty()) continue;
         if (frames++ == 0) {
-            // The terminal cleared, its cursor hidden, and braille rows from the top.
-            EXPECT_NE(out.find("\x1b[2J\x1b[?25l\x1b[1;1H\xe2"), std::string::npos) << out;
+            // The terminal cleared, its cursor hidden, the row with text as text, braille below.
+            EXPECT_NE(out.find("\x1b[2J\x1b[?25l\x1b[1;1Htext"), std::string::npos) << out;
+            EXPECT_NE(out.find("\x1b[2;1H\xe2"), std::string::npos) << out;
         }
     }
     EXPECT_GE(frames, 18);

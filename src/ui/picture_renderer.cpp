@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/cell_glyph.h"
+
 namespace kestrel {
 
 namespace {
@@ -43,7 +45,7 @@ void PictureRenderer::resize(int cols, int rows, int width_px, int height_px) {
 }
 
 // The biggest 4:3 area of the terminal; a sixel image leaves the last row free, so that
-// drawing it never scrolls the terminal.
+// drawing it never scrolls the terminal, and braille leaves a 26th row for the status text.
 PictureRenderer::Layout PictureRenderer::layout() const {
     const bool sixel = kind_ == Kind::Sixel;
     const bool known = width_px_ > 0 && height_px_ > 0;
@@ -51,7 +53,7 @@ PictureRenderer::Layout PictureRenderer::layout() const {
         known ? std::max(width_px_ / cols_, 1) : (sixel ? kSixelCellWidth : kBrailleCellWidth);
     const int ch =
         known ? std::max(height_px_ / rows_, 1) : (sixel ? kSixelCellHeight : kBrailleCellHeight);
-    const int rows = sixel ? std::max(rows_ - 1, 1) : rows_;
+    const int rows = sixel || rows_ > Screen::kRows ? std::max(rows_ - 1, 1) : rows_;
     const int pw = std::max(std::min(cols_ * cw, rows * ch * 4 / 3), 4);
     const int ph = pw * 3 / 4;
     Layout l;
@@ -74,7 +76,7 @@ void PictureRenderer::scale(const ScreenPicture& picture, GrayImage& out) const 
     scale_picture(picture, l.width, l.height, out);
 }
 
-void PictureRenderer::draw(const ScreenPicture& picture, std::string& out) {
+void PictureRenderer::draw(const ScreenPicture& picture, const Screen& screen, std::string& out) {
     const Layout l = layout();
     GrayImage image;
     scale_picture(picture, l.width, l.height, image);
@@ -82,13 +84,46 @@ void PictureRenderer::draw(const ScreenPicture& picture, std::string& out) {
         out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
         if (kind_ == Kind::Sixel) out += "\x1b[?80h";
         drawn_rows_.assign(static_cast<size_t>(l.rows), std::string());
+        cursor_shown_ = false;
+        cursor_at_ = -1;
+        drawn_status_.clear();
         valid_ = true;
     }
-    if (kind_ == Kind::Sixel)
+    if (kind_ == Kind::Sixel) {
         draw_sixel(image, out);
-    else
-        draw_braille(image, l, out);
+    } else {
+        draw_braille(image, screen, l, out);
+        draw_braille_cursor(screen, l, out);
+    }
+    draw_status(l, out);
 }
+
+int PictureRenderer::text_row(int row, const Layout& layout) {
+    const int middle = row * VideoMemory::kScanLinesPerRow + VideoMemory::kScanLinesPerRow / 2;
+    return middle * layout.height / ScreenPicture::kHeight / 4;
+}
+
+namespace {
+bool holds_text(const Cell* row) {
+    for (int c = 0; c < Screen::kCols; ++c)
+        if (row[c].ch != ' ' || (row[c].flags & kCellReverse)) return true;
+    return false;
+}
+
+// The cells of a text row as the terminal shows them, up to `width` columns.
+std::string text_of(const Cell* row, int width) {
+    std::string text;
+    bool reverse = false;
+    for (int c = 0; c < width; ++c) {
+        const bool r = row[c].flags & kCellReverse;
+        if (r != reverse) text += r ? "\x1b[7m" : "\x1b[0m";
+        reverse = r;
+        text += cell_glyph(row[c]);
+    }
+    if (reverse) text += "\x1b[0m";
+    return text;
+}
+}  // namespace
 
 std::vector<std::string> PictureRenderer::braille_rows(const GrayImage& image,
                                                        const Layout& layout) {
@@ -106,13 +141,24 @@ std::vector<std::string> PictureRenderer::braille_rows(const GrayImage& image,
     return rows;
 }
 
-void PictureRenderer::draw_braille(const GrayImage& image, const Layout& layout, std::string& out) {
+void PictureRenderer::draw_braille(const GrayImage& image, const Screen& screen,
+                                   const Layout& layout, std::string& out) {
     std::vector<std::string> rows = braille_rows(image, layout);
+    // A braille character is three bytes of UTF-8; text takes the first 80 columns.
+    const int width = std::min(Screen::kCols, cols_);
+    for (int r = 0; r < Screen::kRows; ++r) {
+        const Cell* cells = screen.row(r);
+        const int at = text_row(r, layout);
+        if (at >= layout.rows || !holds_text(cells)) continue;
+        std::string& row = rows[static_cast<size_t>(at)];
+        row = text_of(cells, width) + (row.size() > 3u * width ? row.substr(3u * width) : "");
+    }
     for (int r = 0; r < layout.rows; ++r) {
         if (rows[r] == drawn_rows_[r]) continue;
         out += "\x1b[" + std::to_string(r + 1) + ";1H";
         out += rows[r];
         drawn_rows_[r] = std::move(rows[r]);
+        cursor_at_ = -1;
     }
 }
 
@@ -134,6 +180,37 @@ void PictureRenderer::draw_sixel(const GrayImage& image, std::string& out) {
         sixel_dither_unref(dither);
     }
     sixel_output_unref(output);
+}
+
+// The cursor shows where a dialogue types when its row is shown as text.
+void PictureRenderer::draw_braille_cursor(const Screen& screen, const Layout& layout,
+                                          std::string& out) {
+    const int row = text_row(screen.cursor_row, layout);
+    const bool shown = screen.cursor_visible && row < layout.rows && screen.cursor_col < cols_ &&
+                       holds_text(screen.row(screen.cursor_row));
+    if (!shown) {
+        if (cursor_shown_) out += "\x1b[?25l";
+        cursor_shown_ = false;
+        return;
+    }
+    const int at = row * cols_ + screen.cursor_col;
+    if (at != cursor_at_)
+        out +=
+            "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(screen.cursor_col + 1) + "H";
+    if (!cursor_shown_) out += "\x1b[?25h";
+    cursor_shown_ = true;
+    cursor_at_ = at;
+}
+
+void PictureRenderer::draw_status(const Layout& layout, std::string& out) {
+    if (layout.rows >= rows_) return;
+    const std::string_view text = std::string_view(status_).substr(0, static_cast<size_t>(cols_));
+    if (text == drawn_status_) return;
+    out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[0;2m";
+    out += text;
+    out += "\x1b[0m\x1b[K";
+    drawn_status_ = text;
+    cursor_at_ = -1;
 }
 
 void PictureRenderer::leave(std::string& out) {

@@ -1,9 +1,13 @@
 #pragma once
 // Draws the composed screen picture on the user's terminal, keeping the Z-100's 4:3 screen:
 // as a sixel image where the terminal draws sixel graphics, otherwise as Unicode braille
-// characters (2x4 dots a cell). Pure logic: it makes bytes, the caller writes them.
+// characters (2x4 dots a cell). Braille is too coarse for the console's text, so the rows of
+// the screen that hold text (a dialogue, the 25th line) are shown as text over the braille,
+// with the cursor when it is on one of them. The row below the picture, when the terminal has
+// one, shows the status text. Pure logic: it makes bytes, the caller writes them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/screen_picture.h"
@@ -33,17 +37,26 @@ class PictureRenderer {
     // The picture as the terminal shows it, a byte a dot or pixel (0 or 255).
     void scale(const ScreenPicture& picture, GrayImage& out) const;
 
-    // Appends the bytes that show `picture`; for braille only the rows that changed.
-    void draw(const ScreenPicture& picture, std::string& out);
+    // Text for the row below the picture.
+    void set_status(std::string_view text) { status_ = text; }
+
+    // Appends the bytes that show `picture` of `screen`; for braille only the rows that changed.
+    void draw(const ScreenPicture& picture, const Screen& screen, std::string& out);
     // Appends the bytes that take the picture away again (the text front end redraws next).
     void leave(std::string& out);
 
     // The braille characters of a scaled picture, a row of UTF-8 for each terminal row.
     static std::vector<std::string> braille_rows(const GrayImage& image, const Layout& layout);
+    // The terminal row of the picture where text row `row` of the screen is shown: the one
+    // that holds the row's middle scan line.
+    static int text_row(int row, const Layout& layout);
 
   private:
-    void draw_braille(const GrayImage& image, const Layout& layout, std::string& out);
+    void draw_braille(const GrayImage& image, const Screen& screen, const Layout& layout,
+                      std::string& out);
+    void draw_braille_cursor(const Screen& screen, const Layout& layout, std::string& out);
     void draw_sixel(const GrayImage& image, std::string& out);
+    void draw_status(const Layout& layout, std::string& out);
 
     Kind kind_ = Kind::Braille;
     int cols_ = 80;
@@ -52,6 +65,10 @@ class PictureRenderer {
     int height_px_ = 0;
     bool valid_ = false;
     std::vector<std::string> drawn_rows_;  // braille rows as last drawn
+    bool cursor_shown_ = false;            // the terminal's cursor is visible
+    int cursor_at_ = -1;  // where it stands, as row * cols + col; -1 when not known
+    std::string status_;
+    std::string drawn_status_;
 };
 
 }  // namespace kestrel

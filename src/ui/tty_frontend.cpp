@@ -32,8 +32,10 @@ void TtyFrontend::show_status() {
     locked_shown_ = !console_.keyboard_enabled();
     const std::string& row = progress_shown_ ? progress_row_ : status_;
     // First, so that a long row cut at the terminal's width still says it.
-    renderer_.set_status(locked_shown_ ? "keyboard locked by the host; EXIT still works  " + row
-                                       : row);
+    const std::string text =
+        locked_shown_ ? "keyboard locked by the host; EXIT still works  " + row : row;
+    renderer_.set_status(text);
+    picture_.set_status(text);
     redraw_ = true;
 }
 
@@ -164,7 +166,7 @@ void TtyFrontend::draw_frame() {
     }
     if (picture_mode_) {
         compose_screen_picture(console_, *video_, true, composed_);
-        picture_.draw(composed_, out_);
+        picture_.draw(composed_, screen, out_);
     } else {
         renderer_.draw(screen, out_);
     }
