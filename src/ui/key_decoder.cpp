@@ -8,183 +8,79 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-enum class Key : uint8_t { Up, Down, Right, Left, Home, End, PgUp, PgDn, Begin, Insert, Delete };
-
-enum Modifier : int { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
-
-// The modifier bits of an xterm modifier parameter (1 + bits); Meta counts as Alt.
+// The modifier bits of an xterm modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4, Meta 8);
+// Meta counts as Alt.
 int modifier_bits(int param) {
     int bits = param > 1 ? param - 1 : 0;
-    if (bits & kMeta) bits = (bits & ~kMeta) | kAlt;
-    return bits & (kShift | kAlt | kCtrl);
-}
-
-void function_key(int n, int mods, std::string& keys) {
-    auto put = [&keys](std::initializer_list<char> code) { keys.append(code.begin(), code.end()); };
-    switch (mods) {
-        case 0:
-            if (n <= 5)
-                put({kEsc, static_cast<char>('S' + n - 1)});
-            else if (n <= 8)
-                put({kEsc, static_cast<char>('P' + n - 6)});
-            else
-                put({kEsc, '0', static_cast<char>('I' + n - 9)});
-            return;
-        case kShift:
-            put({kEsc, '1', static_cast<char>('A' + n - 1)});
-            return;
-        case kAlt:
-            if (n == 10) put({kEsc, 'J'});
-            if (n == 1) put({kEsc, '0', 'K'});
-            return;
-        case kCtrl:
-            if (n == 10) put({kEsc, 'E'});
-            if (n == 1) put({kEsc, '1', 'K'});
-            return;
-        default:
-            return;
-    }
-}
-
-// The single-byte crosshair code of a cursor or keypad key, 0 for keys that have none.
-uint8_t crosshair_code(Key key) {
-    switch (key) {
-        case Key::Up:
-            return 0xA5;
-        case Key::Down:
-            return 0xA6;
-        case Key::Right:
-            return 0xA7;
-        case Key::Left:
-            return 0xA8;
-        case Key::Home:
-            return 0xA9;
-        case Key::End:
-            return 0xB1;
-        case Key::PgDn:
-            return 0xB3;
-        case Key::Begin:
-            return 0xB5;
-        case Key::PgUp:
-            return 0xB9;
-        default:
-            return 0;
-    }
-}
-
-void editing_key(Key key, int mods, bool crosshair, std::string& keys) {
-    if (crosshair) {
-        if (uint8_t code = crosshair_code(key)) {
-            keys += static_cast<char>((mods & kShift) ? code + 0x40 : code);
-            return;
-        }
-    }
-    switch (key) {
-        case Key::Up:
-            keys +=
-                "\x1b"
-                "A";
-            return;
-        case Key::Down:
-            keys +=
-                "\x1b"
-                "B";
-            return;
-        case Key::Right:
-            keys +=
-                "\x1b"
-                "C";
-            return;
-        case Key::Left:
-            keys +=
-                "\x1b"
-                "D";
-            return;
-        case Key::Home:
-            keys +=
-                "\x1b"
-                "H";
-            return;
-        case Key::Insert:
-            keys +=
-                "\x1b"
-                "@";
-            return;
-        case Key::Delete:
-            keys += '\x7f';
-            return;
-        default:
-            return;  // End, PgUp, PgDn and the keypad 5 have no Z-100 key
-    }
+    if (bits & 8) bits = (bits & ~8) | kKeyAlt;
+    return bits & (kKeyShift | kKeyAlt | kKeyCtrl);
 }
 
 // Final bytes shared by the CSI and SS3 forms: the cursor keys, Home, End, keypad 5, F1-F4.
-bool cursor_or_pf_key(uint8_t final_byte, int mods, bool crosshair, std::string& keys) {
+bool cursor_or_pf_key(uint8_t final_byte, int mods, KeyModes modes, std::string& keys) {
+    PcKey key;
     switch (final_byte) {
         case 'A':
-            editing_key(Key::Up, mods, crosshair, keys);
-            return true;
+            key = PcKey::Up;
+            break;
         case 'B':
-            editing_key(Key::Down, mods, crosshair, keys);
-            return true;
+            key = PcKey::Down;
+            break;
         case 'C':
-            editing_key(Key::Right, mods, crosshair, keys);
-            return true;
+            key = PcKey::Right;
+            break;
         case 'D':
-            editing_key(Key::Left, mods, crosshair, keys);
-            return true;
+            key = PcKey::Left;
+            break;
         case 'H':
-            editing_key(Key::Home, mods, crosshair, keys);
-            return true;
+            key = PcKey::Home;
+            break;
         case 'F':
-            editing_key(Key::End, mods, crosshair, keys);
-            return true;
+            key = PcKey::End;
+            break;
         case 'E':
-            editing_key(Key::Begin, mods, crosshair, keys);
-            return true;
+            key = PcKey::KeypadBegin;
+            break;
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
-            function_key(final_byte - 'P' + 1, mods, keys);
-            return true;
+            key = function_key(final_byte - 'P' + 1);
+            break;
         default:
             return false;
     }
+    pc_key_codes(key, mods, modes, keys);
+    return true;
 }
 
 // The keys of the VT220 form CSI n ~.
-void tilde_key(int n, int mods, bool crosshair, std::string& keys) {
+void tilde_key(int n, int mods, KeyModes modes, std::string& keys) {
+    auto give = [&](PcKey key) { pc_key_codes(key, mods, modes, keys); };
     switch (n) {
         case 1:
         case 7:
-            editing_key(Key::Home, mods, crosshair, keys);
-            return;
+            return give(PcKey::Home);
         case 2:
-            editing_key(Key::Insert, mods, crosshair, keys);
-            return;
+            return give(PcKey::Insert);
         case 3:
-            editing_key(Key::Delete, mods, crosshair, keys);
-            return;
+            return give(PcKey::Delete);
         case 4:
         case 8:
-            editing_key(Key::End, mods, crosshair, keys);
-            return;
+            return give(PcKey::End);
         case 5:
-            editing_key(Key::PgUp, mods, crosshair, keys);
-            return;
+            return give(PcKey::PageUp);
         case 6:
-            editing_key(Key::PgDn, mods, crosshair, keys);
-            return;
+            return give(PcKey::PageDown);
         default:
             break;
     }
     if (n >= 11 && n <= 15)
-        function_key(n - 10, mods, keys);
+        give(function_key(n - 10));
     else if (n >= 17 && n <= 21)
-        function_key(n - 11, mods, keys);
+        give(function_key(n - 11));
     else if (n == 23 || n == 24)
-        function_key(n - 12, mods, keys);
+        give(function_key(n - 12));
 }
 
 constexpr char kPasteEnd[] = "\x1b[201~";
@@ -249,18 +145,8 @@ void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
         case 'O':
             start_sequence(State::Ss3);
             return;
-        case 'b':
-        case 'B':
-            keys += "\x1b|";
-            return;
-        case '?':
-        case '/':
-            keys += "\x1b~";
-            return;
         default:
-            if (byte >= 0x80) return;  // Alt with a character outside ASCII
-            keys += static_cast<char>(kEsc);
-            keys += static_cast<char>(byte);
+            alt_char_codes(byte, keys);
     }
 }
 
@@ -283,7 +169,8 @@ void KeyDecoder::in_sequence(uint8_t byte, std::string& keys) {
     }
     if (state_ == State::LinuxFKey) {
         state_ = State::Ground;
-        if (byte >= 'A' && byte <= 'E') function_key(byte - 'A' + 1, 0, keys);
+        if (byte >= 'A' && byte <= 'E')
+            pc_key_codes(function_key(byte - 'A' + 1), 0, modes(), keys);
         return;
     }
     if (state_ == State::Csi && first && byte == '[') {
@@ -349,37 +236,26 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
             paste_match_ = 0;
             return;
         }
-        tilde_key(params_[0], mods, crosshair_, keys);
+        tilde_key(params_[0], mods, modes(), keys);
         return;
     }
     if (final_byte == 'G') final_byte = 'E';  // the keypad 5 of the Linux console
-    cursor_or_pf_key(final_byte, mods, crosshair_, keys);
+    cursor_or_pf_key(final_byte, mods, modes(), keys);
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte, std::string& keys) {
     // Older terminals put the modifier alone: ESC O 2 P.
     const int mods = modifier_bits(param_count_ >= 2 ? params_[1] : param_count_ ? params_[0] : 1);
-    if (cursor_or_pf_key(final_byte, mods, crosshair_, keys)) return;
+    if (cursor_or_pf_key(final_byte, mods, modes(), keys)) return;
     // The application keypad.
-    const bool alternate_key =
-        final_byte == 'M' || (final_byte >= 'l' && final_byte <= 'y' && final_byte != 'o');
-    if (alternate_keypad_ && alternate_key &&
-        !(crosshair_ && final_byte >= 'q' && final_byte <= 'y')) {
-        keys += "\x1b?";
-        keys += static_cast<char>(final_byte);
-    } else if (final_byte == 'M') {
-        keys += '\r';
-    } else if (final_byte == 'X') {
-        keys += '=';
-    } else if (final_byte >= 'j' && final_byte <= 'y') {
-        char ch = "*+,-./0123456789"[final_byte - 'j'];
-        if (crosshair_ && ch >= '1' && ch <= '9') {
-            uint8_t code = static_cast<uint8_t>(0xB0 + (ch - '0'));
-            keys += static_cast<char>((mods & kShift) ? code + 0x40 : code);
-        } else {
-            keys += ch;
-        }
-    }
+    char ch = 0;
+    if (final_byte == 'M')
+        ch = '\r';
+    else if (final_byte == 'X')
+        ch = '=';
+    else if (final_byte >= 'j' && final_byte <= 'y')
+        ch = "*+,-./0123456789"[final_byte - 'j'];
+    if (ch) keypad_codes(ch, mods, modes(), keys);
 }
 
 void KeyDecoder::in_paste(uint8_t byte, std::string& keys) {

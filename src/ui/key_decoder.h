@@ -1,56 +1,31 @@
 #pragma once
 // Turns the bytes an xterm-style terminal sends for a person's keys into the key codes of the
-// Z-100 keyboard. Pure logic: bytes go in with their arrival time, key codes come out.
+// Z-100 keyboard: it recognises the key in the CSI, SS3, VT220, rxvt and Linux console forms
+// with their Shift, Alt and Ctrl modifiers (Meta counts as Alt), and the key table (key_table.h)
+// says what the key gives. Pure logic: bytes go in with their arrival time, key codes come out.
 //
-//   Key on the user's keyboard      Z-100 key              Code
-//   F1-F5, F6-F8                    F1-F5, F6-F8           ESC S..W, ESC P Q R
-//   F9, F10, F11, F12               F9, F10, F11, F12      ESC 0 I, J, K, L
-//   Shift F1 ... Shift F12          Shifted F1 ... F12     ESC 1 A ... L
-//   Alt F10                         F0 (key editor)        ESC J
-//   Ctrl F10                        Shifted F0 (EXIT)      ESC E
-//   Alt F1                          F11 (special menu)     ESC 0 K
-//   Ctrl F1                         Shifted F11 (setup)    ESC 1 K
-//   Alt ? and Alt /                 HELP                   ESC ~
-//   Home                            HOME                   ESC H
-//   Insert                          ICHR                   ESC @
-//   Up, Down, Right, Left           arrows                 ESC A, B, C, D
-//   Alt B (and Ctrl Break, where    Shifted BREAK          ESC |
-//     the terminal sends it)
-//   Delete                          DELETE                 7Fh
-//   Backspace                       as the terminal sends it (08h or 7Fh)
-//   Enter, Tab, Ctrl letters        themselves             0Dh, 09h, 01h-1Ah
-//
-// Alt with any other key gives ESC and then the key; a lone ESC is the ESC key once 25 ms pass
-// with nothing after it, and comes out as kEscAlone, so that the console can tell it from the
-// ESC that starts a function key's sequence. Other modified function keys, End, PgUp, PgDn, the
-// keypad 5 and sequences this table does not know are dropped; so are characters outside ASCII.
-//
-// In the console's alternate keypad mode the keypad gives ESC ? and a letter (see
-// set_alternate_keypad).
-//
-// While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
-// up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
-// keypad 5, PgUp 9), each plus 40h with Shift held.
+// Alt with a character arrives as ESC and the character; a lone ESC is the ESC key once 25 ms
+// pass with nothing after it, and comes out as kEscAlone, so that the console can tell it from
+// the ESC that starts a function key's sequence. Sequences the table has no key for are
+// dropped; so are characters outside ASCII. The application keypad's sequences are the keypad's
+// keys, so that the console's alternate keypad mode applies to them.
 
 #include <cstdint>
 #include <string>
 
 #include "platform/environment.h"
+#include "ui/key_table.h"
 
 namespace kestrel {
 
 class KeyDecoder {
   public:
     static constexpr uint64_t kEscTimeoutUs = 25000;
-    // In the decoded keys: the ESC key typed alone (no key of the table gives 80h).
-    static constexpr char kEscAlone = '\x80';
+    static constexpr char kEscAlone = kestrel::kEscAlone;
 
     // The console's crosshair mode, as it stands for the bytes fed next.
     void set_crosshair(bool on) { crosshair_ = on; }
-    // The console's alternate keypad mode (ESC =): the keypad's digits, point, comma, minus
-    // and Enter give ESC ? and the letter of the VT52 and H19 alternate keypad (0 is ESC ? p,
-    // 9 ESC ? y, the point ESC ? n, Enter ESC ? M), which is the final byte of the
-    // application keypad's SS3 sequence that the terminal sends for them.
+    // The console's alternate keypad mode (ESC =), see key_table.h.
     void set_alternate_keypad(bool on) { alternate_keypad_ = on; }
 
     // One byte from the terminal that arrived at `now_us`; appends the key codes it completes.
@@ -83,6 +58,7 @@ class KeyDecoder {
     void finish_csi(uint8_t final_byte, std::string& keys);
     void finish_ss3(uint8_t final_byte, std::string& keys);
     void in_attributes(uint8_t byte);
+    KeyModes modes() const { return KeyModes{crosshair_, alternate_keypad_}; }
 
     State state_ = State::Ground;
     bool crosshair_ = false;

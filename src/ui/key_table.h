@@ -1,0 +1,98 @@
+#pragma once
+// The keys of a PC keyboard that have a counterpart on the Z-100 keyboard, and the key codes
+// each gives. Every front end's key decoder (the byte sequences of the user's terminal, the key
+// events of a window) names the key it has recognised and lets this table say what it gives.
+//
+//   Key on the user's keyboard      Z-100 key              Code
+//   F1-F5, F6-F8                    F1-F5, F6-F8           ESC S..W, ESC P Q R
+//   F9, F10, F11, F12               F9, F10, F11, F12      ESC 0 I, J, K, L
+//   Shift F1 ... Shift F12          Shifted F1 ... F12     ESC 1 A ... L
+//   Alt F10                         F0 (key editor)        ESC J
+//   Ctrl F10                        Shifted F0 (EXIT)      ESC E
+//   Alt F1                          F11 (special menu)     ESC 0 K
+//   Ctrl F1                         Shifted F11 (setup)    ESC 1 K
+//   Alt ? and Alt /                 HELP                   ESC ~
+//   Home                            HOME                   ESC H
+//   Insert                          ICHR                   ESC @
+//   Up, Down, Right, Left           arrows                 ESC A, B, C, D
+//   Alt B, Ctrl Break               Shifted BREAK          ESC |
+//   Delete                          DELETE                 7Fh
+//   Alt Shift M                     DELETE LINE            ESC M
+//   Ctrl Space, Ctrl @              NUL                    00h
+//   Enter, Tab, Ctrl letters        themselves             0Dh, 09h, 01h-1Ah
+//
+// Alt with any other character gives ESC and then the character. Other modified function keys,
+// End, PgUp, PgDn and the keypad 5 give nothing.
+//
+// While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
+// up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
+// keypad 5, PgUp 9), each plus 40h with Shift held.
+//
+// In the console's alternate keypad mode (ESC =) the keypad's digits, point, comma, minus and
+// Enter give ESC ? and the letter of the VT52 and H19 alternate keypad: 0 ESC ? p ... 9 ESC ? y,
+// the comma ESC ? l, the minus ESC ? m, the point ESC ? n, Enter ESC ? M (the crosshair's codes
+// go first).
+
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+enum class PcKey : uint8_t {
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    Up,
+    Down,
+    Right,
+    Left,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    KeypadBegin,  // the keypad 5 as a cursor key
+    Insert,
+    Delete,
+    Break,
+};
+
+constexpr PcKey function_key(int n) {  // F1 is 1
+    return static_cast<PcKey>(static_cast<int>(PcKey::F1) + n - 1);
+}
+
+enum KeyModifier : int { kKeyShift = 1, kKeyAlt = 2, kKeyCtrl = 4 };
+
+// The console's modes that change what the keys give.
+struct KeyModes {
+    bool crosshair = false;         // mode '?' reset: the 4010 crosshair's single-byte codes
+    bool alternate_keypad = false;  // mode 7 (ESC =)
+};
+
+// Appends the codes of `key` held with `modifiers` (KeyModifier bits).
+void pc_key_codes(PcKey key, int modifiers, KeyModes modes, std::string& keys);
+
+// A key of the numeric keypad that gives a character: '0'-'9', '.', ',', '+', '-', '*', '/',
+// '=', or '\r' for its Enter.
+void keypad_codes(char ch, int modifiers, KeyModes modes, std::string& keys);
+
+// A character key (ASCII) typed with Alt or Meta.
+void alt_char_codes(uint8_t ch, std::string& keys);
+
+// The control code of a character key typed with Ctrl (`ch` as the key gives it unshifted or
+// shifted): letters 01h-1Ah, Space, 2 and @ 00h, [ the ESC key, \ ] 6 and - or / 1Ch-1Fh.
+// False for keys that have none.
+bool ctrl_char_code(uint8_t ch, char& code);
+
+// In decoded keys: the ESC key typed alone, not the start of a sequence (no key gives 80h).
+constexpr char kEscAlone = '\x80';
+
+}  // namespace kestrel
