@@ -137,6 +137,32 @@ TEST(Options, WithoutATerminalTheUiIsNone) {
     }
 }
 
+TEST(Options, AWindowWhenAskedForOrOnADesktopWithoutATerminalForInput) {
+    struct Case {
+        bool interactive, input_terminal, display;
+        std::vector<std::string> args;
+        UiKind ui;
+    };
+    const Case cases[] = {
+        {true, true, true, {}, UiKind::Tty},  // the terminal stays the default
+        {false, false, true, {}, UiKind::Window},
+        {false, true, true, {}, UiKind::None},  // typed in a terminal, output elsewhere
+        {false, false, false, {}, UiKind::None},
+        {true, true, false, {"--ui", "window"}, UiKind::Window},
+    };
+    for (const Case& c : cases) {
+        OptionDefaults d = defaults({"z100bw"}, c.interactive);
+        d.input_terminal = c.input_terminal;
+        d.display = c.display;
+        CommandLine cl = parse(c.args, d);
+        ASSERT_TRUE(cl.run) << cl.error;
+        EXPECT_EQ(cl.options.ui, c.ui) << c.interactive << c.input_terminal << c.display;
+    }
+    EXPECT_EQ(parse({}).options.colour, ScreenColour::White);
+    EXPECT_EQ(parse({"--colour", "green"}).options.colour, ScreenColour::Green);
+    EXPECT_EQ(parse({"--colour", "amber"}).options.colour, ScreenColour::Amber);
+}
+
 TEST(Options, MistakesAreReportedWithExitCodeTwo) {
     TempDir dir;
     dir.write("file", "");
@@ -147,7 +173,8 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
     const Case cases[] = {
         {{"--machine", "z150"}, "--machine: expected z100 or z200, not 'z150'"},
         {{"--hangup", "later"}, "--hangup: expected exit or stay"},
-        {{"--ui", "sdl"}, "--ui: expected tty or none"},
+        {{"--ui", "sdl"}, "--ui: expected tty or window or none"},
+        {{"--colour", "blue"}, "--colour: expected white or green or amber, not 'blue'"},
         {{"--j2", "exec:"}, "--j2: exec: needs a command"},
         {{"--j1", "COM1"}, "--j1: 'COM1' is no line"},
         {{"--drive", "A"}, "--drive: expected X=DIR"},

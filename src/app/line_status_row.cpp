@@ -1,14 +1,11 @@
 #include "app/line_status_row.h"
 
-#include "ui/tty_frontend.h"
-
 namespace kestrel {
 
-LineStatusRow::LineStatusRow(Machine& machine, TtyFrontend& tty, std::string j1_spec,
-                             std::string j2_spec)
-    : machine_(machine), tty_(tty), specs_{std::move(j1_spec), std::move(j2_spec)} {
+LineStatusRow::LineStatusRow(Machine& machine, Show show, std::string j1_spec, std::string j2_spec)
+    : machine_(machine), show_(std::move(show)), specs_{std::move(j1_spec), std::move(j2_spec)} {
     shown_ = text();
-    tty_.set_status(shown_);
+    show_(shown_);
 }
 
 std::string LineStatusRow::text() {
@@ -34,7 +31,7 @@ void LineStatusRow::service(const pollfd*, int, uint64_t) {
     std::string now = text();
     if (now == shown_) return;
     shown_ = std::move(now);
-    tty_.set_status(shown_);
+    show_(shown_);
 }
 
 }  // namespace kestrel

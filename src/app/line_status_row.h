@@ -1,21 +1,24 @@
 #pragma once
-// The text of the row below the status line on the user's terminal: what each serial port is
-// wired to and, for a port whose far end has hung up and which stays closed, what ended and
-// that a typed key opens it again. It follows the ports as the machine serves them.
+// The text of the row below the status line on the user's terminal (or of the strip under a
+// window's picture): what each serial port is wired to and, for a port whose far end has hung
+// up and which stays closed, what ended and that a typed key opens it again. It follows the
+// ports as the machine serves them.
 
 #include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/environment.h"
 #include "platform/machine.h"
 
 namespace kestrel {
 
-class TtyFrontend;
-
 class LineStatusRow final : public EventSource {
   public:
-    LineStatusRow(Machine& machine, TtyFrontend& tty, std::string j1_spec, std::string j2_spec);
+    using Show = std::function<void(std::string_view)>;
+    // `show` gets the text at once and whenever it changes.
+    LineStatusRow(Machine& machine, Show show, std::string j1_spec, std::string j2_spec);
 
     // The row's text for the ports' present state.
     std::string text();
@@ -30,7 +33,7 @@ class LineStatusRow final : public EventSource {
     bool hung_up(PortId id) const { return machine_.port(id).hung_up_reported(); }
 
     Machine& machine_;
-    TtyFrontend& tty_;
+    Show show_;
     std::array<std::string, 2> specs_;
     std::string shown_;
     std::array<bool, 2> shown_hung_up_{};

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -81,8 +82,14 @@ std::string one_of(const std::string& option, const std::string& value,
 }  // namespace
 
 OptionDefaults system_option_defaults() {
-    return {login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
-            isatty(STDOUT_FILENO) != 0};
+    OptionDefaults d{login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
+                     isatty(STDOUT_FILENO) != 0};
+    d.input_terminal = isatty(STDIN_FILENO);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        d.display = d.display || (value && *value);
+    }
+    return d;
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv, const OptionDefaults& defaults) {
@@ -95,7 +102,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                  "kestrel");
     app.footer(
         "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys\n"
-        "of this keyboard; the key map is in the README.\n"
+        "of this keyboard; the key map is in the README. In the window, Shift Insert\n"
+        "and the middle button paste, Ctrl Shift S saves a PNG of the screen, and\n"
+        "closing it is EXIT answered with Y.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
 
     std::string j1 = "none";
@@ -104,6 +113,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     std::string machine = "z100";
     std::string hangup;
     std::string ui;
+    std::string colour = "white";
     std::vector<std::string> drives;
     bool version = false;
 
@@ -144,10 +154,15 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "and telnet:, stay for devices)")
         ->type_name("exit|stay");
     app.add_option("--ui", ui,
-                   "The front end: tty (this terminal) or none (keys from standard\n"
-                   "input, no screen); default tty when standard input and output\n"
-                   "are terminals")
-        ->type_name("tty|none");
+                   "The front end: tty (this terminal), window (a window of its own\n"
+                   "on the desktop) or none (keys from standard input, no screen);\n"
+                   "default tty when standard input and output are terminals, window\n"
+                   "when standard input is no terminal and DISPLAY or WAYLAND_DISPLAY\n"
+                   "is set, else none")
+        ->type_name("tty|window|none");
+    app.add_option("--colour", colour,
+                   "The window's screen: white (default), green or amber on black")
+        ->type_name("white|green|amber");
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
@@ -165,15 +180,24 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         o.j2 = line_choice("--j2", j2, hangup);
         o.machine = one_of("--machine", machine, {"z100", "z200"}) == "z200" ? MachineType::Z200
                                                                              : MachineType::Z100;
-        o.ui = ui.empty()
-                   ? (defaults.interactive ? UiKind::Tty : UiKind::None)
-                   : (one_of("--ui", ui, {"tty", "none"}) == "tty" ? UiKind::Tty : UiKind::None);
+        if (ui.empty())
+            o.ui = defaults.interactive                           ? UiKind::Tty
+                   : defaults.display && !defaults.input_terminal ? UiKind::Window
+                                                                  : UiKind::None;
+        else
+            o.ui = one_of("--ui", ui, {"tty", "window", "none"}) == "tty" ? UiKind::Tty
+                   : ui == "window"                                       ? UiKind::Window
+                                                                          : UiKind::None;
         // The terminal front end asked for, or left to the default, with no terminal to draw
         // on: headless, and the user is told how that works.
-        if (ui != "none" && !defaults.output_terminal) {
+        if (o.ui != UiKind::Window && ui != "none" && !defaults.output_terminal) {
             o.ui = UiKind::None;
             result.error = kHeadlessNotice;
         }
+        one_of("--colour", colour, {"white", "green", "amber"});
+        o.colour = colour == "green"   ? ScreenColour::Green
+                   : colour == "amber" ? ScreenColour::Amber
+                                       : ScreenColour::White;
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
         for (const std::string& d : drives) {

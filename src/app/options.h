@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "ui/window_frame.h"
 
 namespace kestrel {
 
 // What a port does when its far end hangs up: end kestrel with the program's exit status, or
 // stay with the port closed until a typed key opens it again.
 enum class HangupPolicy { Exit, Stay };
-enum class UiKind { Tty, None };
+enum class UiKind { Tty, Window, None };
 
 struct LineChoice {
     std::string spec;
@@ -35,7 +36,8 @@ struct Options {
     std::vector<DriveMapping> drives;
     uint32_t delay_unit_ms = 100;
     UiKind ui = UiKind::Tty;
-    std::string dump_screen;  // empty: none
+    ScreenColour colour = ScreenColour::White;  // of the window
+    std::string dump_screen;                    // empty: none
 };
 
 // What the defaults depend on outside the command line.
@@ -44,6 +46,8 @@ struct OptionDefaults {
     std::function<bool(const std::string&)> terminfo_has;
     bool interactive = false;      // standard input and output are terminals
     bool output_terminal = false;  // standard output is a terminal
+    bool input_terminal = false;   // standard input is a terminal
+    bool display = false;          // DISPLAY or WAYLAND_DISPLAY names a desktop to open windows on
 };
 OptionDefaults system_option_defaults();
 

@@ -17,9 +17,6 @@ namespace kestrel {
 
 namespace {
 
-// The composed screen in a PNG: 4:3, two image pixels for each screen pixel across.
-constexpr int kPngWidth = 1280;
-
 enum class OutputKind { Pbm, Png, Txt };
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -67,11 +64,9 @@ void write_output(const std::string& path, const Machine& machine) {
                 throw std::runtime_error("cannot write " + path);
             return;
         case OutputKind::Png: {
-            compose_screen_picture(machine.console(), machine.video(), true, picture);
-            GrayImage image;
-            scale_to_4_3(picture, kPngWidth, image);
             std::string error;
-            if (!write_png_file(path, image, error)) throw std::runtime_error(error);
+            if (!write_screen_png(path, machine.console(), machine.video(), error))
+                throw std::runtime_error(error);
             return;
         }
         case OutputKind::Txt:

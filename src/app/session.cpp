@@ -22,6 +22,7 @@
 #include "ui/screen_dump.h"
 #include "ui/terminal_mode.h"
 #include "ui/tty_frontend.h"
+#include "ui/window_frontend.h"
 
 namespace kestrel {
 
@@ -76,6 +77,7 @@ int run_session(const Options& o) {
     std::unique_ptr<TerminalMode> terminal;
     std::unique_ptr<TtyFrontend> tty;
     std::unique_ptr<LineStatusRow> status_row;
+    std::unique_ptr<WindowFrontend> window;
     std::unique_ptr<HeadlessFrontend> headless;
     std::unique_ptr<StopSignals> stop_signals;
     if (o.ui == UiKind::Tty) {
@@ -90,9 +92,29 @@ int run_session(const Options& o) {
         tty->on_stop([&machine](int sig) { machine.request_exit(128 + sig); });
         tty->show_pictures(&machine.video());
         tty->show_progress(&machine.progress());
-        status_row = std::make_unique<LineStatusRow>(machine, *tty, o.j1.spec, o.j2.spec);
+        status_row = std::make_unique<LineStatusRow>(
+            machine, [&tty](std::string_view text) { tty->set_status(text); }, o.j1.spec,
+            o.j2.spec);
         environment.add(tty.get());
         environment.add(status_row.get());
+    } else if (o.ui == UiKind::Window) {
+        try {
+            window = std::make_unique<WindowFrontend>(machine.console(), machine.video(), o.colour,
+                                                      clock.now_us());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kestrel: cannot open a window (%s); try --ui tty\n", e.what());
+            return 1;
+        }
+        // Closing the window is EXIT answered with Y.
+        window->on_close([&machine] { machine.request_exit(0); });
+        status_row = std::make_unique<LineStatusRow>(
+            machine, [&window](std::string_view text) { window->set_status(text); }, o.j1.spec,
+            o.j2.spec);
+        stop_signals = std::make_unique<StopSignals>(machine);
+        environment.set_descriptor_wait(&window->event_wait());
+        environment.add(window.get());
+        environment.add(status_row.get());
+        environment.add(stop_signals.get());
     } else {
         headless = std::make_unique<HeadlessFrontend>(machine.console(), STDIN_FILENO);
         stop_signals = std::make_unique<StopSignals>(machine);
@@ -109,6 +131,12 @@ int run_session(const Options& o) {
     for (PortId id : {PortId::J1, PortId::J2})
         machine.port(id).flush();
     if (terminal) terminal->restore();
+    if (window) {
+        environment.set_descriptor_wait(nullptr);
+        environment.remove(status_row.get());
+        environment.remove(window.get());
+        window.reset();
+    }
     const Screen& screen = machine.console().screen();
     if (!o.dump_screen.empty() && !write_screen_dump(o.dump_screen, screen)) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());

@@ -36,7 +36,8 @@ void PollEnvironment::wait(WaitKind kind, uint64_t max_us) {
         ts.tv_nsec = static_cast<long>(timeout % 1000000 * 1000);
         tsp = &ts;
     }
-    int r = ppoll(fds.data(), static_cast<nfds_t>(used), tsp, nullptr);
+    int r = descriptor_wait_ ? descriptor_wait_->wait(fds.data(), used, tsp)
+                             : ppoll(fds.data(), static_cast<nfds_t>(used), tsp, nullptr);
     if (r < 0 && errno != EINTR) r = 0;
     now = clock_.now_us();
     for (size_t i = 0; i < n_sources; ++i)

@@ -68,6 +68,15 @@ bool write_png_file(const std::string& path, const GrayImage& image, std::string
     return true;
 }
 
+bool write_screen_png(const std::string& path, const Console& console, const VideoMemory& video,
+                      std::string& error) {
+    ScreenPicture picture;
+    compose_screen_picture(console, video, true, picture);
+    GrayImage image;
+    scale_to_4_3(picture, kScreenPngWidth, image);
+    return write_png_file(path, image, error);
+}
+
 std::string screen_text(const Screen& screen) {
     std::string out;
     for (int row = 0; row < Screen::kRows; ++row)

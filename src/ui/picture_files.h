@@ -17,6 +17,12 @@ bool read_pbm_image(const std::string& data, ScreenPicture& picture);
 // A one-bit grey PNG, lit pixels white. False with a reason in `error` when it fails.
 bool write_png_file(const std::string& path, const GrayImage& image, std::string& error);
 
+// The whole screen as its monitor shows it (the text, the 25th line, the cursor and the plane)
+// in a PNG of kScreenPngWidth x 960: 4:3, two image pixels for each screen pixel across.
+constexpr int kScreenPngWidth = 1280;
+bool write_screen_png(const std::string& path, const Console& console, const VideoMemory& video,
+                      std::string& error);
+
 // The 25 rows as UTF-8, trailing blanks trimmed, each ending with a newline.
 std::string screen_text(const Screen& screen);
 

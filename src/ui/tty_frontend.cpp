@@ -75,14 +75,14 @@ int TtyFrontend::watch(pollfd* fds, int max) {
     int n = 0;
     if (terminal_ && n < max) fds[n++] = {terminal_->signal_fd(), POLLIN, 0};
     // While decoded keys wait for room, the rest stays with the terminal.
-    if (input_open_ && pending_head_ == pending_keys_.size() && console_.key_room() > 0 && n < max)
+    if (input_open_ && !pending_keys_.waiting() && console_.key_room() > 0 && n < max)
         fds[n++] = {in_fd_, POLLIN, 0};
     return n;
 }
 
 uint64_t TtyFrontend::deadline_us() const {
     uint64_t deadline = decoder_.deadline_us();
-    if (pending_head_ < pending_keys_.size() && console_.key_room() > 0) return 0;
+    if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
     if (screen_changed()) {
         const uint64_t interval = picture_mode_ ? kPictureFrameUs : kFrameUs;
         deadline = std::min(deadline, drawn_once_ ? last_frame_us_ + interval : 0);
@@ -109,9 +109,9 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     if (now_us >= decoder_.deadline_us()) {
         decoder_.set_crosshair(console_.crosshair_keys());
         decoder_.set_alternate_keypad(console_.alternate_keypad());
-        decoder_.expire(now_us, pending_keys_);
+        decoder_.expire(now_us, pending_keys_.decoded());
     }
-    push_keys();
+    pending_keys_.push(console_);
 
     if (locked_shown_ == console_.keyboard_enabled()) show_status();
     update_progress(now_us);
@@ -186,7 +186,7 @@ void TtyFrontend::read_keys(uint64_t now_us) {
     }
     decoder_.set_crosshair(console_.crosshair_keys());
     decoder_.set_alternate_keypad(console_.alternate_keypad());
-    decoder_.feed(buffer, static_cast<size_t>(n), now_us, pending_keys_);
+    decoder_.feed(buffer, static_cast<size_t>(n), now_us, pending_keys_.decoded());
     if (decoder_.attributes_answered()) {
         const auto kind = decoder_.has_attribute(4) ? PictureRenderer::Kind::Sixel
                                                     : PictureRenderer::Kind::Braille;
@@ -194,21 +194,6 @@ void TtyFrontend::read_keys(uint64_t now_us) {
             picture_.set_kind(kind);
             redraw_ = true;
         }
-    }
-}
-
-void TtyFrontend::push_keys() {
-    while (pending_head_ < pending_keys_.size() && console_.key_room() > 0) {
-        // A key the console refuses with room to spare is lost, as on a disabled keyboard.
-        const char key = pending_keys_[pending_head_++];
-        if (key == KeyDecoder::kEscAlone)
-            console_.push_escape_alone();
-        else
-            console_.push_key(static_cast<uint8_t>(key));
-    }
-    if (pending_head_ == pending_keys_.size()) {
-        pending_keys_.clear();
-        pending_head_ = 0;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
 #include "ui/key_decoder.h"
+#include "ui/pending_keys.h"
 #include "ui/picture_renderer.h"
 #include "ui/renderer.h"
 #include "ui/screen_picture.h"
@@ -61,7 +62,6 @@ class TtyFrontend final : public EventSource {
 
   private:
     void read_keys(uint64_t now_us);
-    void push_keys();
     bool frame_due() const;
     bool screen_changed() const;
     void draw_frame();
@@ -78,8 +78,7 @@ class TtyFrontend final : public EventSource {
     std::function<void(int)> on_stop_;
 
     KeyDecoder decoder_;
-    std::string pending_keys_;  // decoded, waiting for room in the keyboard queue
-    size_t pending_head_ = 0;
+    PendingKeys pending_keys_;
     bool input_open_ = true;
 
     std::string status_;

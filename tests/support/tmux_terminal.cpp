@@ -3,41 +3,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/shell_command.h"
 
 namespace kestrel::testing {
-
-namespace {
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-std::string run_shell(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run " + command);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
-}  // namespace
 
 bool TmuxTerminal::available() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
@@ -47,7 +19,7 @@ TmuxTerminal::TmuxTerminal(int cols, int rows, const std::string& command) {
     static std::atomic<int> count{0};
     server_ = "kestrel-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-        quote(command));
+        shell_quote(command));
     socket_ = display("#{socket_path}");
 }
 
@@ -71,7 +43,7 @@ std::vector<std::string> TmuxTerminal::capture(bool escapes) const {
 }
 
 std::string TmuxTerminal::display(const std::string& format) const {
-    std::string out = run("display-message -p " + quote(format));
+    std::string out = run("display-message -p " + shell_quote(format));
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
@@ -81,18 +53,13 @@ void TmuxTerminal::send_keys(const std::vector<std::string>& keys) const {
     std::string arguments = "send-keys";
     for (const std::string& key : keys) {
         arguments += ' ';
-        arguments += quote(key);
+        arguments += shell_quote(key);
     }
     run(arguments);
 }
 
 bool TmuxTerminal::wait_until(const std::function<bool()>& done, int timeout_ms) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    return testing::wait_until(done, timeout_ms);
 }
 
 }  // namespace kestrel::testing

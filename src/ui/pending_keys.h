@@ -1,0 +1,39 @@
+#pragma once
+// Decoded keys on their way into the console's keyboard queue: what the queue has no room for
+// waits here, in order, until it has.
+
+#include <string>
+
+#include "platform/console.h"
+#include "ui/key_table.h"
+
+namespace kestrel {
+
+class PendingKeys {
+  public:
+    // Where a decoder appends the keys it decodes.
+    std::string& decoded() { return keys_; }
+    bool waiting() const { return head_ < keys_.size(); }
+
+    // Moves keys into the queue while it has room. A key the console refuses with room to spare
+    // is lost, as on a disabled keyboard.
+    void push(Console& console) {
+        while (head_ < keys_.size() && console.key_room() > 0) {
+            const char key = keys_[head_++];
+            if (key == kEscAlone)
+                console.push_escape_alone();
+            else
+                console.push_key(static_cast<uint8_t>(key));
+        }
+        if (head_ == keys_.size()) {
+            keys_.clear();
+            head_ = 0;
+        }
+    }
+
+  private:
+    std::string keys_;
+    size_t head_ = 0;
+};
+
+}  // namespace kestrel

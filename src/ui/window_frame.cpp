@@ -1,0 +1,116 @@
+#include "ui/window_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/screen.h"
+#include "platform/video_memory.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kTextRows = Screen::kRows;
+
+// Each line of the window's area is the nearest line of the source, as scale_picture() does.
+void paint_scaled(const uint8_t* bits, int lines, int x0, int y0, int width, int height,
+                  uint32_t on, uint32_t off, Frame& out) {
+    if (width <= 0 || height <= 0) return;
+    out.source_x.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        out.source_x[x] = static_cast<int>(static_cast<int64_t>(x) * ScreenPicture::kWidth / width);
+    int painted_line = -1;
+    for (int y = 0; y < height; ++y) {
+        const int sy = static_cast<int>(static_cast<int64_t>(y) * lines / height);
+        uint32_t* row = &out.pixels[static_cast<size_t>(y0 + y) * out.width + x0];
+        if (sy == painted_line) {
+            std::memcpy(row, row - out.width, static_cast<size_t>(width) * sizeof *row);
+            continue;
+        }
+        const uint8_t* line = bits + static_cast<size_t>(sy) * ScreenPicture::kStride;
+        for (int x = 0; x < width; ++x) {
+            const int s = out.source_x[x];
+            row[x] = (line[s >> 3] & (0x80 >> (s & 7))) ? on : off;
+        }
+        painted_line = sy;
+    }
+}
+
+WindowLayout centred(int width, int height, int picture_width) {
+    WindowLayout l;
+    l.width = width;
+    l.height = height;
+    l.picture_width = picture_width;
+    l.picture_height = picture_width * 3 / 4;
+    l.strip_height = l.picture_height / kTextRows;
+    l.x = (width - l.picture_width) / 2;
+    l.y = (height - l.picture_height - l.strip_height) / 2;
+    return l;
+}
+
+// The height of a picture `picture_width` wide with its strip.
+int full_height(int picture_width) {
+    const int h = picture_width * 3 / 4;
+    return h + h / kTextRows;
+}
+
+}  // namespace
+
+WindowLayout window_layout(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    int scale = width / ScreenPicture::kWidth;
+    while (scale > 0 && full_height(scale * ScreenPicture::kWidth) > height)
+        --scale;
+    if (scale > 0) return centred(width, height, scale * ScreenPicture::kWidth);
+    // A width that is a multiple of 4 keeps the picture exactly 4:3.
+    int picture_width = width & ~3;
+    while (picture_width > 0 && full_height(picture_width) > height)
+        picture_width -= 4;
+    return centred(width, height, picture_width);
+}
+
+WindowLayout window_layout_for_scale(int scale) {
+    const int w = scale * ScreenPicture::kWidth;
+    return centred(w, full_height(w), w);
+}
+
+FramePalette frame_palette(ScreenColour colour) {
+    switch (colour) {
+        case ScreenColour::Green:
+            return {0xFF33FF33, 0xFF000000, 0xFF1A8C1A};
+        case ScreenColour::Amber:
+            return {0xFFFFB000, 0xFF000000, 0xFF8C6100};
+        case ScreenColour::White:
+            break;
+    }
+    return {0xFFFFFFFF, 0xFF000000, 0xFF8C8C8C};
+}
+
+void compose_strip(std::string_view text, StripPicture& out) {
+    static const VideoMemory blank_video;
+    Screen screen;
+    screen.cursor_visible = false;
+    for (size_t i = 0; i < text.size() && i < static_cast<size_t>(Screen::kCols); ++i)
+        screen.cells[0][i].ch = static_cast<uint8_t>(text[i]);
+    ScreenPicture picture;
+    compose_screen_picture(screen, nullptr, blank_video, false, picture);
+    std::memcpy(out.bits.data(), picture.bits.data(), out.bits.size());
+}
+
+void paint_frame(const ScreenPicture& picture, const StripPicture& strip,
+                 const WindowLayout& layout, const FramePalette& palette, bool inverted,
+                 Frame& out) {
+    out.width = layout.width;
+    out.height = layout.height;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, palette.dark);
+    const uint32_t on = inverted ? palette.dark : palette.lit;
+    const uint32_t off = inverted ? palette.lit : palette.dark;
+    paint_scaled(picture.bits.data(), ScreenPicture::kHeight, layout.x, layout.y,
+                 layout.picture_width, layout.picture_height, on, off, out);
+    paint_scaled(strip.bits.data(), StripPicture::kLines, layout.x,
+                 layout.y + layout.picture_height, layout.picture_width, layout.strip_height,
+                 palette.dim, palette.dark, out);
+}
+
+}  // namespace kestrel

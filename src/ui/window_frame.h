@@ -1,0 +1,64 @@
+#pragma once
+// What a window shows, in pixels: the screen picture scaled to 4:3 (nearest neighbour, each
+// Z-100 pixel a whole number of window pixels across where the window is wide enough), centred
+// on black, and under it a status strip of one text row in the screen font, dim. Pure logic:
+// the window front end hands the pixels to SDL.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ui/screen_picture.h"
+
+namespace kestrel {
+
+// Where the picture and its strip go in a window of `width` x `height` pixels.
+struct WindowLayout {
+    int width = 0;
+    int height = 0;
+    int x = 0;  // the picture's top left
+    int y = 0;
+    int picture_width = 0;
+    int picture_height = 0;  // three quarters of its width
+    int strip_height = 0;    // one of the picture's 25 text rows, right under it
+};
+
+// The picture as wide as the largest multiple of 640 that fits with its strip, or the largest
+// 4:3 picture that fits when not even 640 does.
+WindowLayout window_layout(int width, int height);
+// The size of a window whose picture is `scale` times 640 pixels wide.
+WindowLayout window_layout_for_scale(int scale);
+
+enum class ScreenColour { White, Green, Amber };
+
+struct FramePalette {
+    uint32_t lit;   // 0xAARRGGBB
+    uint32_t dark;  // the screen's black and the window around the picture
+    uint32_t dim;   // the status strip's text
+};
+FramePalette frame_palette(ScreenColour colour);
+
+// The status strip's text in the screen font: 80 cells of 8x9, one bit a pixel as in a
+// ScreenPicture.
+struct StripPicture {
+    static constexpr int kLines = 9;
+    std::array<uint8_t, ScreenPicture::kStride * kLines> bits{};
+};
+// The first 80 characters of `text` (ASCII; others show as their glyph, see cell_glyph.h).
+void compose_strip(std::string_view text, StripPicture& out);
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // rows from the top, `width` pixels each
+    std::vector<int> source_x;     // scratch of the scaling
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Paints the whole window. `inverted` swaps lit and dark in the picture (the bell's flash).
+void paint_frame(const ScreenPicture& picture, const StripPicture& strip,
+                 const WindowLayout& layout, const FramePalette& palette, bool inverted,
+                 Frame& out);
+
+}  // namespace kestrel

@@ -1,0 +1,250 @@
+#include "ui/window_frontend.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+
+#include "ui/picture_files.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kMinimumWidth = 160;
+constexpr int kMinimumHeight = 125;
+
+// The picture twice 640 pixels wide where the display has room for it.
+int opening_scale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const WindowLayout two = window_layout_for_scale(2);
+    return two.width <= usable.w && two.height <= usable.h ? 2 : 1;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// kestrel-YYYYMMDD-HHMMSS.png in the working directory, with -2, -3 ... when taken.
+std::string screen_file_name() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "kestrel-%Y%m%d-%H%M%S", &local);
+    std::string name = std::string(stamp) + ".png";
+    for (int n = 2; file_exists(name) && n < 1000; ++n)
+        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    return name;
+}
+
+// Text of the clipboard or of the selection, the other when that one is empty.
+std::string clipboard_text(bool selection) {
+    std::string text;
+    for (int i = 0; i < 2 && text.empty(); ++i, selection = !selection) {
+        char* got = selection ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
+        if (got) text = got;
+        SDL_free(got);
+    }
+    return text;
+}
+
+}  // namespace
+
+WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour,
+                               uint64_t now_us)
+    : console_(console),
+      video_(video),
+      palette_(frame_palette(colour)),
+      bells_seen_(console.screen().bell_count) {
+    // kestrel takes its stop signals itself, and a terminal does not keep the screen awake.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The frames go to the window system as they are (shared memory on X11): no GPU renderer,
+    // for which SDL would make the window again, under another id, at the first frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+    const WindowLayout opening = window_layout_for_scale(opening_scale());
+    window_ =
+        SDL_CreateWindow("kestrel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, opening.width,
+                         opening.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    try {
+        if (!window_) throw std::runtime_error(SDL_GetError());
+        SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+        event_wait_ = std::make_unique<WindowEventWait>();
+    } catch (...) {
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw;
+    }
+    SDL_StartTextInput();
+    note_activity(now_us);
+    compose_strip(strip_text_, strip_);
+}
+
+WindowFrontend::~WindowFrontend() {
+    event_wait_.reset();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+void WindowFrontend::set_status(std::string_view text) {
+    status_ = text;
+}
+
+void WindowFrontend::show_notice(std::string text, uint64_t now_us) {
+    notice_ = std::move(text);
+    notice_until_ = now_us + kNoticeUs;
+}
+
+uint64_t WindowFrontend::deadline_us() const {
+    if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
+    uint64_t deadline = kForever;
+    if (frame_wanted()) deadline = drawn_once_ ? last_frame_us_ + kFrameUs : 0;
+    if (console_.screen().cursor_visible) {
+        if (next_blink_us_ < active_until_us_)
+            deadline = std::min(deadline, next_blink_us_);
+        else if (!cursor_on_)
+            deadline = std::min(deadline, active_until_us_);
+    }
+    if (console_.screen().bell_count != bells_seen_)
+        deadline = std::min(deadline, flashed_once_ ? last_flash_us_ + kBellIntervalUs : 0);
+    if (flash_on_) deadline = std::min(deadline, flash_until_us_);
+    if (!notice_.empty()) deadline = std::min(deadline, notice_until_);
+    return deadline;
+}
+
+void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handle(event, now_us);
+    pending_keys_.push(console_);
+
+    const Screen& screen = console_.screen();
+    if (screen.bell_count != bells_seen_ &&
+        (!flashed_once_ || now_us >= last_flash_us_ + kBellIntervalUs)) {
+        bells_seen_ = screen.bell_count;
+        flash_until_us_ = now_us + kFlashUs;
+        last_flash_us_ = now_us;
+        flashed_once_ = true;
+    }
+    flash_on_ = now_us < flash_until_us_;
+    if (!notice_.empty() && now_us >= notice_until_) notice_.clear();
+    const std::string& strip_text = notice_.empty() ? status_ : notice_;
+    if (strip_text != strip_text_) {
+        strip_text_ = strip_text;
+        compose_strip(strip_text_, strip_);
+        redraw_ = true;
+    }
+    blink(now_us);
+    if (frame_wanted() && (!drawn_once_ || now_us >= last_frame_us_ + kFrameUs)) draw(now_us);
+}
+
+void WindowFrontend::handle(const SDL_Event& event, uint64_t now_us) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            key_down(event.key.keysym, event.key.repeat != 0, now_us);
+            return;
+        case SDL_TEXTINPUT:
+            decoder_.text(event.text.text, pending_keys_.decoded());
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_MIDDLE) paste(true);
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (on_close_) on_close_();
+            } else {
+                redraw_ = true;  // resized, exposed, shown: the window's pixels are unknown
+            }
+            return;
+        case SDL_QUIT:
+            if (on_close_) on_close_();
+            return;
+        default:
+            return;
+    }
+}
+
+void WindowFrontend::key_down(const SDL_Keysym& keysym, bool repeat, uint64_t now_us) {
+    const bool shift = keysym.mod & KMOD_SHIFT;
+    const bool ctrl = keysym.mod & KMOD_CTRL;
+    const bool alt = keysym.mod & KMOD_ALT;
+    note_activity(now_us);
+    if (keysym.sym == SDLK_INSERT && shift && !ctrl && !alt) {
+        paste(false);
+        return;
+    }
+    if (keysym.sym == SDLK_s && shift && ctrl && !alt) {
+        if (!repeat) save_screen(now_us);
+        return;
+    }
+    decoder_.set_modes(KeyModes{console_.crosshair_keys()});
+    decoder_.key_down(keysym.sym, keysym.mod, pending_keys_.decoded());
+}
+
+void WindowFrontend::paste(bool selection) {
+    pasted_keys(clipboard_text(selection), pending_keys_.decoded());
+}
+
+void WindowFrontend::save_screen(uint64_t now_us) {
+    const std::string name = screen_file_name();
+    std::string error;
+    if (write_screen_png(name, console_, video_, error))
+        show_notice("Screen saved in " + name, now_us);
+    else
+        show_notice("Screen not saved: " + error, now_us);
+}
+
+void WindowFrontend::note_activity(uint64_t now_us) {
+    cursor_on_ = true;
+    next_blink_us_ = now_us + kBlinkUs;
+    active_until_us_ = now_us + kBlinkIdleUs;
+}
+
+void WindowFrontend::blink(uint64_t now_us) {
+    if (console_.screen().changes != seen_changes_) {
+        seen_changes_ = console_.screen().changes;
+        note_activity(now_us);
+    } else if (now_us >= active_until_us_) {
+        cursor_on_ = true;
+    } else if (now_us >= next_blink_us_) {
+        cursor_on_ = !cursor_on_;
+        next_blink_us_ = now_us + kBlinkUs;
+    }
+}
+
+bool WindowFrontend::frame_wanted() const {
+    return redraw_ || console_.screen().changes != drawn_changes_ ||
+           video_.graphics_changes != drawn_graphics_ || cursor_on_ != drawn_cursor_on_ ||
+           flash_on_ != drawn_flash_;
+}
+
+void WindowFrontend::draw(uint64_t now_us) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    compose_screen_picture(console_, video_, cursor_on_, picture_);
+    paint_frame(picture_, strip_, window_layout(surface->w, surface->h), palette_, flash_on_,
+                frame_);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(frame_.pixels.data(), frame_.width, frame_.height, 32,
+                                           frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (source) {
+        SDL_BlitSurface(source, nullptr, surface, nullptr);
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurface(window_);
+    }
+    redraw_ = false;
+    drawn_changes_ = console_.screen().changes;
+    drawn_graphics_ = video_.graphics_changes;
+    drawn_cursor_on_ = cursor_on_;
+    drawn_flash_ = flash_on_;
+    last_frame_us_ = now_us;
+    drawn_once_ = true;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,111 @@
+#pragma once
+// The front end in a window of its own (SDL2): the screen picture as the Z-100's monitor shows
+// it, scaled to 4:3, with a blinking cursor and the bell as a flash, the status strip under it,
+// and the keys typed into the window fed into the console's keyboard queue. An event source of
+// the poll environment, whose waits it takes over (window_event_wait.h) so that both the
+// window's events and the descriptors of the lines wake the program.
+//
+// Besides the keys of the key table: Shift Insert pastes the clipboard and the middle button
+// the selection, as typed keys; Ctrl Shift S writes a PNG of the screen into the working
+// directory. Closing the window asks the program to end, as EXIT answered with Y does.
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/video_memory.h"
+#include "ui/pending_keys.h"
+#include "ui/window_event_wait.h"
+#include "ui/window_frame.h"
+#include "ui/window_keys.h"
+
+namespace kestrel {
+
+class WindowFrontend final : public EventSource {
+  public:
+    static constexpr uint64_t kFrameUs = 1000000 / 60;
+    static constexpr uint64_t kBlinkUs = 500000;         // each phase of the cursor's blink
+    static constexpr uint64_t kBlinkIdleUs = 10000000;   // then the cursor stays on, until used
+    static constexpr uint64_t kFlashUs = 100000;         // the bell's flash
+    static constexpr uint64_t kBellIntervalUs = 250000;  // at most one flash in this time
+    static constexpr uint64_t kNoticeUs = 5000000;       // a notice in the strip lasts this long
+
+    // Opens the window; throws std::runtime_error when there is no display to open it on.
+    WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour,
+                   uint64_t now_us);
+    ~WindowFrontend() override;
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+    // The wait that serves the window's events with the descriptors (PollEnvironment).
+    WindowEventWait& event_wait() { return *event_wait_; }
+
+    // Called when the window is closed; the owner asks the machine to end.
+    void on_close(std::function<void()> handler) { on_close_ = std::move(handler); }
+
+    // The text of the status strip (what the lines are wired to); a notice takes its place
+    // for a while.
+    void set_status(std::string_view text);
+
+    int watch(pollfd*, int) override { return 0; }
+    uint64_t deadline_us() const override;
+    void service(const pollfd* fds, int count, uint64_t now_us) override;
+
+  private:
+    void handle(const SDL_Event& event, uint64_t now_us);
+    void key_down(const SDL_Keysym& keysym, bool repeat, uint64_t now_us);
+    void paste(bool selection);
+    void save_screen(uint64_t now_us);
+    void show_notice(std::string text, uint64_t now_us);
+    void blink(uint64_t now_us);
+    void note_activity(uint64_t now_us);
+    bool frame_wanted() const;
+    void draw(uint64_t now_us);
+
+    Console& console_;
+    const VideoMemory& video_;
+    FramePalette palette_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowEventWait> event_wait_;
+    std::function<void()> on_close_;
+
+    WindowKeyDecoder decoder_;
+    PendingKeys pending_keys_;
+
+    std::string status_;
+    std::string notice_;
+    uint64_t notice_until_ = 0;
+    std::string strip_text_;  // what the strip shows
+    StripPicture strip_;
+
+    // What the last frame showed.
+    bool redraw_ = true;
+    uint64_t drawn_changes_ = 0;
+    uint64_t drawn_graphics_ = 0;
+    bool drawn_cursor_on_ = true;
+    bool drawn_flash_ = false;
+    uint64_t last_frame_us_ = 0;
+    bool drawn_once_ = false;
+
+    bool cursor_on_ = true;
+    uint64_t next_blink_us_ = 0;
+    uint64_t active_until_us_ = 0;  // the cursor blinks until then
+    uint64_t seen_changes_ = 0;
+
+    uint32_t bells_seen_;
+    uint64_t flash_until_us_ = 0;
+    bool flash_on_ = false;
+    uint64_t last_flash_us_ = 0;
+    bool flashed_once_ = false;
+
+    ScreenPicture picture_;
+    Frame frame_;
+};
+
+}  // namespace kestrel

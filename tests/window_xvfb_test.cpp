@@ -1,0 +1,333 @@
+// kestrel --ui window on a private X server (Xvfb): the window found with xdotool, what it shows
+// compared with what kestrel render draws of the same state, keys typed and text pasted into
+// it reaching a shell, a 4010 plot from a host, resizing it and closing it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backends/child_process.h"
+#include "support/headless_run.h"
+#include "support/loopback_listener.h"
+#include "support/shell_command.h"
+#include "support/temp_dir.h"
+#include "support/window_pixels.h"
+#include "support/xvfb_display.h"
+#include "ui/picture_files.h"
+
+extern char** environ;
+
+namespace kestrel::testing {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+using Cells = std::set<std::pair<int, int>>;  // (row, column) of the console's cells
+
+// The cells where the window's picture differs from `expected`, a picture of the same size
+// lit white on black.
+Cells differing_cells(const RgbImage& shown, const WindowLayout& layout, const RgbImage& expected) {
+    Cells cells;
+    if (shown.width != layout.width || shown.height != layout.height ||
+        expected.width != layout.picture_width || expected.height != layout.picture_height)
+        return {{-1, -1}, {-2, -2}};
+    for (int y = 0; y < layout.picture_height; ++y) {
+        for (int x = 0; x < layout.picture_width; ++x) {
+            const uint32_t want = expected.at(x, y) != 0 ? kWhite : 0;
+            if (shown.at(layout.x + x, layout.y + y) == want) continue;
+            const int sx = x * ScreenPicture::kWidth / layout.picture_width;
+            const int sy = y * ScreenPicture::kHeight / layout.picture_height;
+            cells.emplace(sy / 9, sx / 8);
+        }
+    }
+    return cells;
+}
+
+// The picture scaled as a window of that layout shows it, as an image.
+RgbImage scaled(const ScreenPicture& picture, const WindowLayout& layout) {
+    GrayImage gray;
+    scale_picture(picture, layout.picture_width, layout.picture_height, gray);
+    RgbImage image{gray.width, gray.height, {}};
+    for (uint8_t g : gray.pixels)
+        image.rgb.insert(image.rgb.end(), 3, g);
+    return image;
+}
+
+// Whether everything of the window outside the picture and its strip is black.
+bool dark_around(const RgbImage& shown, const WindowLayout& layout) {
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const bool inside = x >= layout.x && x < layout.x + layout.picture_width &&
+                                y >= layout.y &&
+                                y < layout.y + layout.picture_height + layout.strip_height;
+            if (!inside && shown.at(x, y) != 0) return false;
+        }
+    }
+    return true;
+}
+
+std::string listing(const std::vector<std::string>& rows) {
+    std::string text;
+    for (size_t row = 0; row < rows.size(); ++row)
+        text += std::to_string(row) + ": " + rows[row] + "\n";
+    return text;
+}
+
+bool has_row(const std::vector<std::string>& rows, const std::string& text) {
+    return std::find(rows.begin(), rows.end(), text) != rows.end();
+}
+
+class WindowOnXvfb : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { display_ = new XvfbDisplay(1600, 1200); }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!display_->running()) GTEST_SKIP() << "Xvfb cannot start: " << display_->error();
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) hang_up_child(pid_, 2000);
+    }
+
+    // Starts kestrel --ui window with `args` in the test's directory and finds its window.
+    void start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> words = {KESTREL_BINARY, "--ui", "window"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+                var.rfind("ENV=", 0) != 0 && var.rfind("LSAN_OPTIONS=", 0) != 0)
+                environment.push_back(var);
+        }
+        environment.push_back("DISPLAY=" + display_->name());
+        environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(KESTREL_SOURCE_DIR) +
+                              "/tests/data/lsan-suppressions.txt:print_suppressions=0");
+        environment.insert(environment.end(), env.begin(), env.end());
+        std::vector<char*> argv, envp;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string errors = dir_.file(".stderr");
+
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (chdir(dir_.path().c_str()) == 0 && null >= 0 && err >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                dup2(err, STDERR_FILENO);
+                execve(argv[0], argv.data(), envp.data());
+            }
+            _exit(127);
+        }
+        ASSERT_TRUE(wait_until(
+            [this] {
+                std::istringstream ids(display_->run("xdotool search --onlyvisible --pid " +
+                                                     std::to_string(pid_) + " 2>/dev/null"));
+                return static_cast<bool>(ids >> window_);
+            },
+            kTimeoutMs))
+            << "no window of kestrel appeared\n"
+            << dir_.read(".stderr");
+        xdotool("windowfocus --sync " + window_);
+    }
+
+    void xdotool(const std::string& args) const { display_->run("xdotool " + args); }
+
+    RgbImage capture() const {
+        return parse_ppm(display_->run("xwd -silent -id " + window_ +
+                                       " 2>/dev/null | convert xwd:- -depth 8 ppm:- 2>/dev/null"));
+    }
+
+    // Captures the window until `done` holds for what it shows.
+    bool shows(const std::function<bool(const RgbImage&)>& done, RgbImage& shown) const {
+        return wait_until(
+            [&] {
+                shown = capture();
+                return shown.width > 0 && done(shown);
+            },
+            kTimeoutMs);
+    }
+
+    std::vector<std::string> rows_shown(const RgbImage& shown) const {
+        return rows_in(picture_in(shown, window_layout(shown.width, shown.height)));
+    }
+
+    // Closes the window as its close button does; kestrel's exit status.
+    int close_window() {
+        display_->run("python3 " + test_program("close_window.py") + " " + window_);
+        int status = 0;
+        if (!wait_for_child(pid_, kTimeoutMs, status)) return -1;
+        pid_ = -1;
+        return shell_exit_status(status);
+    }
+
+    // The PNG that kestrel render draws of `input` (bytes the host sent) with `args`.
+    RgbImage render(const std::vector<std::string>& args, const std::string& input) const {
+        dir_.write(".render-in", input);
+        std::string command = std::string(KESTREL_BINARY) + " render";
+        for (const std::string& a : args)
+            command += " " + shell_quote(a);
+        command += " -o " + shell_quote(dir_.file(".render.png")) + " " +
+                   shell_quote(dir_.file(".render-in"));
+        run_shell(command);
+        return read_image(dir_.file(".render.png"));
+    }
+
+    static XvfbDisplay* display_;
+    TempDir dir_;
+    pid_t pid_ = -1;
+    std::string window_;
+};
+
+XvfbDisplay* WindowOnXvfb::display_ = nullptr;
+
+TEST_F(WindowOnXvfb, StartScreenIsWhatRenderDrawsAndStaysWholeWhenResized) {
+    start({"--j2", "none"});
+    const RgbImage png = render({}, "");
+    ASSERT_EQ(png.width, kScreenPngWidth);
+    const WindowLayout full = window_layout_for_scale(2);
+    ASSERT_EQ(full.picture_width, png.width);
+    ASSERT_EQ(full.picture_height, png.height);
+
+    // The picture pixel for pixel, but for the cell of the cursor, which blinks.
+    RgbImage shown;
+    EXPECT_TRUE(shows(
+        [&](const RgbImage& s) {
+            return s.width == full.width && s.height == full.height &&
+                   differing_cells(s, full, png).size() <= 1;
+        },
+        shown))
+        << listing(rows_shown(shown));
+    EXPECT_EQ(strip_text_in(shown, full), "kestrel  J1 none  J2 none");
+
+    // Ctrl Shift S: the same PNG as render's, in the working directory, and the strip says so.
+    xdotool("key ctrl+shift+s");
+    std::string saved;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("kestrel-", 0) == 0 && entry.path().extension() == ".png" &&
+                    read_image(entry.path().string()).width == png.width)
+                    saved = name;
+            }
+            return !saved.empty();
+        },
+        kTimeoutMs));
+    EXPECT_EQ(read_image(dir_.file(saved)).rgb, png.rgb);
+    EXPECT_TRUE(shows(
+        [&](const RgbImage& s) { return strip_text_in(s, full) == "Screen saved in " + saved; },
+        shown))
+        << strip_text_in(shown, full);
+
+    // Resized, the picture stays 4:3 and whole: 640 wide where that fits, else as large as fits.
+    const ScreenPicture source = picture_in(png, full);
+    struct Size {
+        int width, height, picture_width;
+    };
+    for (const Size size : {Size{1000, 700, 640}, Size{600, 450, 576}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        xdotool("windowsize " + window_ + " " + std::to_string(size.width) + " " +
+                std::to_string(size.height));
+        const WindowLayout layout = window_layout(size.width, size.height);
+        EXPECT_EQ(layout.picture_width, size.picture_width);
+        EXPECT_EQ(layout.picture_height * 4, layout.picture_width * 3);
+        const RgbImage expected = scaled(source, layout);
+        EXPECT_TRUE(shows(
+            [&](const RgbImage& s) {
+                return s.width == size.width && s.height == size.height &&
+                       differing_cells(s, layout, expected).size() <= 1 && dark_around(s, layout);
+            },
+            shown))
+            << shown.width << "x" << shown.height << "\n"
+            << listing(rows_shown(shown));
+    }
+
+    EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
+}
+
+TEST_F(WindowOnXvfb, TypedAndPastedKeysReachAShellOnThePty) {
+    start({"--j2", "exec:/bin/sh"}, {"PS1=$ "});
+    RgbImage shown;
+    ASSERT_TRUE(shows([&](const RgbImage& s) { return rows_shown(s)[23] == "$"; }, shown))
+        << listing(rows_shown(shown));
+
+    xdotool("type --delay 20 'echo $((6*7))xyz'");
+    xdotool("key Return");
+    EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "42xyz"); }, shown))
+        << listing(rows_shown(shown));
+
+    // Shift Insert pastes the clipboard, the middle button the selection, as typed keys.
+    display_->run("printf 'echo pasted\\n' | xclip -selection clipboard >/dev/null 2>&1");
+    xdotool("key shift+Insert");
+    EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "pasted"); }, shown))
+        << listing(rows_shown(shown));
+    display_->run("printf 'echo selected' | xclip -selection primary >/dev/null 2>&1");
+    xdotool("mousemove --window " + window_ + " 100 100 click 2");
+    xdotool("key Return");
+    EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "selected"); }, shown))
+        << listing(rows_shown(shown));
+
+    EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
+}
+
+TEST_F(WindowOnXvfb, FourTenPlotFromAHostIsWhatRenderDraws) {
+    std::ifstream in(std::string(KESTREL_SOURCE_DIR) + "/tests/data/tek/gnuplot_sin.tek",
+                     std::ios::binary);
+    const std::string plot((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(plot.empty());
+    LoopbackListener host;
+    start({"--j2", "tcp:127.0.0.1:" + host.where().port});
+    const int line = host.accept_one(kTimeoutMs);
+    ASSERT_GE(line, 0);
+
+    // Shifted F9 enters 4010 mode; the RETURN typed after it tells the host to plot.
+    xdotool("key shift+F9 Return");
+    std::string typed;
+    while (typed.find('\r') == std::string::npos) {
+        pollfd p{line, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, kTimeoutMs), 1) << "the host got " << typed.size() << " bytes";
+        char buffer[64];
+        const ssize_t n = recv(line, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        typed.append(buffer, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(send(line, plot.data(), plot.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(plot.size()));
+
+    const RgbImage png = render({"--tek"}, plot);
+    const WindowLayout full = window_layout_for_scale(2);
+    RgbImage shown;
+    EXPECT_TRUE(
+        shows([&](const RgbImage& s) { return differing_cells(s, full, png).size() <= 1; }, shown))
+        << differing_cells(shown, full, png).size() << " cells differ";
+
+    EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
+    close(line);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
