@@ -107,6 +107,7 @@ int run_session(const Options& o) {
         }
         // Closing the window is EXIT answered with Y.
         window->on_close([&machine] { machine.request_exit(0); });
+        window->show_progress(&machine.progress());
         status_row = std::make_unique<LineStatusRow>(
             machine, [&window](std::string_view text) { window->set_status(text); }, o.j1.spec,
             o.j2.spec);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ui/progress_text.h"
 #include "ui/terminal_mode.h"
 
 namespace kestrel {
@@ -24,33 +23,8 @@ TtyFrontend::TtyFrontend(Console& console, int in_fd, int out_fd)
 }
 
 void TtyFrontend::set_status(std::string_view text) {
-    status_ = text;
-    show_status();
-}
-
-void TtyFrontend::show_status() {
-    locked_shown_ = !console_.keyboard_enabled();
-    const std::string& row = progress_shown_ ? progress_row_ : status_;
-    // First, so that a long row cut at the terminal's width still says it.
-    const std::string text =
-        locked_shown_ ? "keyboard locked by the host; EXIT still works  " + row : row;
-    renderer_.set_status(text);
-    picture_.set_status(text);
+    status_row_.set_lines(text);
     redraw_ = true;
-}
-
-void TtyFrontend::update_progress(uint64_t now_us) {
-    if (!progress_) return;
-    if (progress_->active) {
-        if (progress_shown_ && now_us < last_progress_us_ + kProgressUs) return;
-        progress_row_ = progress_text(*progress_, now_us);
-        progress_shown_ = true;
-        last_progress_us_ = now_us;
-        show_status();
-    } else if (progress_shown_) {
-        progress_shown_ = false;
-        show_status();
-    }
 }
 
 void TtyFrontend::resized() {
@@ -89,9 +63,7 @@ uint64_t TtyFrontend::deadline_us() const {
     }
     if (console_.screen().bell_count != bells_rung_)
         deadline = std::min(deadline, rung_once_ ? last_bell_us_ + kBellIntervalUs : 0);
-    if (progress_ && (progress_->active || progress_shown_))
-        deadline = std::min(
-            deadline, progress_shown_ && progress_->active ? last_progress_us_ + kProgressUs : 0);
+    deadline = std::min(deadline, status_row_.deadline_us());
     return deadline;
 }
 
@@ -113,8 +85,11 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     }
     pending_keys_.push(console_);
 
-    if (locked_shown_ == console_.keyboard_enabled()) show_status();
-    update_progress(now_us);
+    if (status_row_.update(console_, now_us)) {
+        renderer_.set_status(status_row_.text());
+        picture_.set_status(status_row_.text());
+        redraw_ = true;
+    }
     const Screen& screen = console_.screen();
     if (screen.bell_count != bells_rung_ &&
         (!rung_once_ || now_us >= last_bell_us_ + kBellIntervalUs)) {

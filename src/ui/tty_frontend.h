@@ -17,6 +17,7 @@
 #include "ui/picture_renderer.h"
 #include "ui/renderer.h"
 #include "ui/screen_picture.h"
+#include "ui/status_row.h"
 
 namespace kestrel {
 
@@ -28,7 +29,7 @@ class TtyFrontend final : public EventSource {
     static constexpr uint64_t kPictureFrameUs = 1000000 / 20;
     static constexpr uint64_t kBellIntervalUs = 250000;
     static constexpr size_t kReadBlock = 256;
-    static constexpr uint64_t kProgressUs = 250000;
+    static constexpr uint64_t kProgressUs = StatusRow::kProgressUs;
 
     // Serves the terminal that `terminal` has taken over, with its resize and stop signals.
     TtyFrontend(Console& console, TerminalMode& terminal);
@@ -44,7 +45,7 @@ class TtyFrontend final : public EventSource {
     void set_status(std::string_view text);
     // While a file moves, that row shows its name, the bytes so far and the rate instead,
     // updated a few times a second.
-    void show_progress(const TransferProgress* progress) { progress_ = progress; }
+    void show_progress(const TransferProgress* progress) { status_row_.show_progress(progress); }
 
     // While the graphics plane holds pixels, the screen is shown as a picture (sixel when the
     // terminal's device attributes say it draws them, else braille), at most 20 times a second.
@@ -68,8 +69,6 @@ class TtyFrontend final : public EventSource {
     bool bell_due() const;
     void write_out();
     void stop(int signal);
-    void show_status();
-    void update_progress(uint64_t now_us);
 
     Console& console_;
     TerminalMode* terminal_ = nullptr;
@@ -81,8 +80,7 @@ class TtyFrontend final : public EventSource {
     PendingKeys pending_keys_;
     bool input_open_ = true;
 
-    std::string status_;
-    bool locked_shown_ = false;  // the status row says that the host locked the keyboard
+    StatusRow status_row_;
 
     Renderer renderer_;
     bool redraw_ = true;  // a frame is due whatever the console did
@@ -104,11 +102,6 @@ class TtyFrontend final : public EventSource {
     bool rung_once_ = false;
 
     std::string out_;
-
-    const TransferProgress* progress_ = nullptr;
-    std::string progress_row_;
-    bool progress_shown_ = false;
-    uint64_t last_progress_us_ = 0;
 };
 
 }  // namespace kestrel

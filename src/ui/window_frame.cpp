@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/screen.h"
 #include "platform/video_memory.h"
@@ -12,27 +13,40 @@ namespace {
 
 constexpr int kTextRows = Screen::kRows;
 
-// Each line of the window's area is the nearest line of the source, as scale_picture() does.
+// The source pixels [first, second) that pixel i of `size` stands for, as scale_picture() takes
+// them: one, the nearest, when the picture is made bigger; all it covers when made smaller.
+std::pair<int, int> source_range(int i, int size, int source) {
+    const int from = static_cast<int>(static_cast<int64_t>(i) * source / size);
+    const int to = static_cast<int>(static_cast<int64_t>(i + 1) * source / size);
+    return {from, std::max(to, from + 1)};
+}
+
+// The source, `lines` lines of 640 pixels, painted into width x height at (x0, y0).
 void paint_scaled(const uint8_t* bits, int lines, int x0, int y0, int width, int height,
                   uint32_t on, uint32_t off, Frame& out) {
     if (width <= 0 || height <= 0) return;
-    out.source_x.resize(static_cast<size_t>(width));
+    out.columns.resize(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
-        out.source_x[x] = static_cast<int>(static_cast<int64_t>(x) * ScreenPicture::kWidth / width);
-    int painted_line = -1;
+        out.columns[x] = source_range(x, width, ScreenPicture::kWidth);
+    std::pair<int, int> painted{-1, -1};
     for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>(static_cast<int64_t>(y) * lines / height);
+        const std::pair<int, int> source = source_range(y, height, lines);
         uint32_t* row = &out.pixels[static_cast<size_t>(y0 + y) * out.width + x0];
-        if (sy == painted_line) {
+        if (source == painted) {
             std::memcpy(row, row - out.width, static_cast<size_t>(width) * sizeof *row);
             continue;
         }
-        const uint8_t* line = bits + static_cast<size_t>(sy) * ScreenPicture::kStride;
+        uint8_t line[ScreenPicture::kStride] = {};
+        for (int sy = source.first; sy < source.second; ++sy)
+            for (int b = 0; b < ScreenPicture::kStride; ++b)
+                line[b] |= bits[static_cast<size_t>(sy) * ScreenPicture::kStride + b];
         for (int x = 0; x < width; ++x) {
-            const int s = out.source_x[x];
-            row[x] = (line[s >> 3] & (0x80 >> (s & 7))) ? on : off;
+            bool lit = false;
+            for (int s = out.columns[x].first; s < out.columns[x].second && !lit; ++s)
+                lit = line[s >> 3] & (0x80 >> (s & 7));
+            row[x] = lit ? on : off;
         }
-        painted_line = sy;
+        painted = source;
     }
 }
 
@@ -92,7 +106,7 @@ void compose_strip(std::string_view text, StripPicture& out) {
     Screen screen;
     screen.cursor_visible = false;
     for (size_t i = 0; i < text.size() && i < static_cast<size_t>(Screen::kCols); ++i)
-        screen.cells[0][i].ch = static_cast<uint8_t>(text[i]);
+        screen.cell(0, static_cast<int>(i)).ch = static_cast<uint8_t>(text[i]);
     ScreenPicture picture;
     compose_screen_picture(screen, nullptr, blank_video, false, picture);
     std::memcpy(out.bits.data(), picture.bits.data(), out.bits.size());

@@ -1,12 +1,14 @@
 #pragma once
-// What a window shows, in pixels: the screen picture scaled to 4:3 (nearest neighbour, each
-// Z-100 pixel a whole number of window pixels across where the window is wide enough), centred
+// What a window shows, in pixels: the screen picture scaled to 4:3 as scale_picture() scales it
+// (nearest neighbour, each Z-100 pixel a whole number of window pixels across where the window
+// is wide enough; smaller than 640 wide, no line is lost), centred
 // on black, and under it a status strip of one text row in the screen font, dim. Pure logic:
 // the window front end hands the pixels to SDL.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/screen_picture.h"
@@ -51,8 +53,8 @@ void compose_strip(std::string_view text, StripPicture& out);
 struct Frame {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // rows from the top, `width` pixels each
-    std::vector<int> source_x;     // scratch of the scaling
+    std::vector<uint32_t> pixels;              // rows from the top, `width` pixels each
+    std::vector<std::pair<int, int>> columns;  // scratch of the scaling
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 

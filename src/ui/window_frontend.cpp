@@ -92,10 +92,6 @@ WindowFrontend::~WindowFrontend() {
     SDL_Quit();
 }
 
-void WindowFrontend::set_status(std::string_view text) {
-    status_ = text;
-}
-
 void WindowFrontend::show_notice(std::string text, uint64_t now_us) {
     notice_ = std::move(text);
     notice_until_ = now_us + kNoticeUs;
@@ -115,6 +111,7 @@ uint64_t WindowFrontend::deadline_us() const {
         deadline = std::min(deadline, flashed_once_ ? last_flash_us_ + kBellIntervalUs : 0);
     if (flash_on_) deadline = std::min(deadline, flash_until_us_);
     if (!notice_.empty()) deadline = std::min(deadline, notice_until_);
+    deadline = std::min(deadline, status_row_.deadline_us());
     return deadline;
 }
 
@@ -134,7 +131,8 @@ void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
     }
     flash_on_ = now_us < flash_until_us_;
     if (!notice_.empty() && now_us >= notice_until_) notice_.clear();
-    const std::string& strip_text = notice_.empty() ? status_ : notice_;
+    status_row_.update(console_, now_us);
+    const std::string& strip_text = notice_.empty() ? status_row_.text() : notice_;
     if (strip_text != strip_text_) {
         strip_text_ = strip_text;
         compose_strip(strip_text_, strip_);

@@ -19,8 +19,10 @@
 
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
 #include "ui/pending_keys.h"
+#include "ui/status_row.h"
 #include "ui/window_event_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_keys.h"
@@ -49,9 +51,10 @@ class WindowFrontend final : public EventSource {
     // Called when the window is closed; the owner asks the machine to end.
     void on_close(std::function<void()> handler) { on_close_ = std::move(handler); }
 
-    // The text of the status strip (what the lines are wired to); a notice takes its place
-    // for a while.
-    void set_status(std::string_view text);
+    // The text of the status strip (what the lines are wired to), as the terminal's 26th row
+    // shows it (status_row.h); a notice of the window takes its place for a while.
+    void set_status(std::string_view text) { status_row_.set_lines(text); }
+    void show_progress(const TransferProgress* progress) { status_row_.show_progress(progress); }
 
     int watch(pollfd*, int) override { return 0; }
     uint64_t deadline_us() const override;
@@ -78,7 +81,7 @@ class WindowFrontend final : public EventSource {
     WindowKeyDecoder decoder_;
     PendingKeys pending_keys_;
 
-    std::string status_;
+    StatusRow status_row_;
     std::string notice_;
     uint64_t notice_until_ = 0;
     std::string strip_text_;  // what the strip shows
