@@ -1,6 +1,7 @@
 // Console throughput: bytes per second through Console::put for the text a host sends.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,10 +11,11 @@
 namespace kestrel {
 namespace {
 
-// Lines of 80 printable characters, each ended by CR LF, so that the screen keeps scrolling.
+// Lines of 80 printable characters, each ended by CR LF, so that the screen keeps scrolling:
+// two screenfuls.
 std::string plain_text() {
     std::string out;
-    for (int line = 0; line < 400; ++line) {
+    for (int line = 0; line < 48; ++line) {
         for (int c = 0; c < 80; ++c)
             out += static_cast<char>(0x21 + (line + c) % 94);
         out += "\r\n";
@@ -43,16 +45,22 @@ std::string editor_output() {
     return out;
 }
 
+// With `graphics`, a picture fills the whole plane again before each pass of the bytes (not
+// timed), so that every pass scrolls its rows of pixels away.
 void feed(benchmark::State& state, const std::string& bytes, bool graphics) {
     auto video = std::make_unique<VideoMemory>();
     auto console = std::make_unique<Console>(*video);
-    if (graphics) {
-        for (size_t i = 0; i < VideoMemory::kPlaneSize; i += 7)
-            video->plane()[i] = 0x55;
-        ++video->graphics_changes;
-    }
+    auto picture = std::make_unique<uint8_t[]>(VideoMemory::kPlaneSize);
+    for (size_t i = 0; i < VideoMemory::kPlaneSize; i += 7)
+        picture[i] = 0x55;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (auto _ : state) {
+        if (graphics) {
+            state.PauseTiming();
+            std::memcpy(video->plane(), picture.get(), VideoMemory::kPlaneSize);
+            ++video->graphics_changes;
+            state.ResumeTiming();
+        }
         console->write(data, bytes.size());
         benchmark::DoNotOptimize(console->screen().row(0)[0]);
     }
@@ -64,7 +72,7 @@ void BM_ConsolePlainText(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsolePlainText);
 
-// The same text while 4010 graphics are on the plane: pixels are cleared and rows move whole.
+// The same text over a 4010 picture on the whole plane: pixels are cleared and rows move whole.
 void BM_ConsolePlainTextOverGraphics(benchmark::State& state) {
     feed(state, plain_text(), true);
 }

@@ -24,17 +24,13 @@ Console::Console(VideoMemory& video) : video_(video) {
 void Console::put_printable(uint8_t ch) {
     // Everything is read before the first store: byte stores may alias any member.
     const int row = screen_.cursor_row, col = screen_.cursor_col;
-    const bool pixels = plane_has_pixels();
     uint8_t* shadow = video_.text_shadow(row);
     const Cell cell{ch, static_cast<uint8_t>(
                             attributes_ | (ch >= graphics_from_ && ch < 0x7F ? kCellGraphics : 0))};
     if (insert_chars_) insert_char(row, col);
     screen_.row(row)[col] = cell;
     shadow[col] = static_cast<uint8_t>(ch - 0x20);
-    if (pixels) {
-        video_.clear_cell(row, col);
-        note_pixels_changed();
-    }
+    video_.clear_cell(row, col);
     if (col < kLastCol) {
         screen_.cursor_col = static_cast<uint8_t>(col + 1);
     } else if (screen_.wrap) {
@@ -109,10 +105,7 @@ void Console::write_cells(int row, int col, const uint8_t* p, size_t n) {
             shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
         }
     }
-    if (plane_has_pixels()) {
-        video_.clear_cells(row, col, col + static_cast<int>(n));
-        note_pixels_changed();
-    }
+    video_.clear_cells(row, col, col + static_cast<int>(n));
 }
 
 void Console::put_other(uint8_t ch) {

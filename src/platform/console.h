@@ -122,8 +122,6 @@ class Console {
     size_t exit_key_at() const;  // key_count_ when the EXIT key is not there
 
     // console_edit.cpp: changes to the cells that keep video memory in step.
-    bool plane_has_pixels() const { return video_.graphics_changes != blank_plane_mark_; }
-    void note_pixels_changed() { ++video_.graphics_changes; }
     void erase(int row, int col0, int col1);
     void erase_rows(int row0, int row1);
     void erase_to_end_of_screen();
@@ -159,9 +157,6 @@ class Console {
     bool keyboard_enabled_ = true;
     bool locked_escape_ = false;  // an ESC typed while the keyboard is disabled, held back
     bool keyboard_ended_ = false;
-    // graphics_changes as it stood when the plane was last cleared whole: while it is unchanged
-    // the plane holds no pixels, and only the text shadow needs to follow the cells.
-    uint64_t blank_plane_mark_ = 0;
 
     std::array<uint8_t, 256> keys_{};
     std::bitset<256> alone_;

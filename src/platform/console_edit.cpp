@@ -1,6 +1,6 @@
 // Erasing, scrolling and inserting or deleting lines and characters: the cells change and
-// video memory follows them, the text shadow always and the pixels of the plane whenever the
-// plane may hold any. Rows move as whole 2 KB blocks of video memory, so graphics go with the
+// video memory follows them, the text shadow and the pixels of the rows that may hold any.
+// Rows move as whole 2 KB blocks of video memory, so graphics go with the
 // text as on the Z-100; scrolling and line moves turn the row order of the cells and of the
 // plane together rather than copying rows.
 #include <cstring>
@@ -17,10 +17,7 @@ void Console::erase(int row, int col0, int col1) {
     std::memcpy(screen_.row(row) + col0, kBlankRow,
                 static_cast<size_t>(col1 - col0) * sizeof(Cell));
     std::memset(video_.text_shadow(row) + col0, 0, static_cast<size_t>(col1 - col0));
-    if (plane_has_pixels()) {
-        video_.clear_cells(row, col0, col1);
-        note_pixels_changed();
-    }
+    video_.clear_cells(row, col0, col1);
 }
 
 void Console::erase_rows(int row0, int row1) {
@@ -46,13 +43,11 @@ void Console::erase_from_start_of_screen() {
 void Console::turn_rows_up(int first) {
     screen_.turn_up(first, kLastScrollRow);
     video_.turn_rows_up(first, kLastScrollRow);
-    if (plane_has_pixels()) note_pixels_changed();
 }
 
 void Console::turn_rows_down(int first) {
     screen_.turn_down(first, kLastScrollRow);
     video_.turn_rows_down(first, kLastScrollRow);
-    if (plane_has_pixels()) note_pixels_changed();
 }
 
 void Console::scroll_up() {
@@ -94,13 +89,7 @@ void Console::insert_char(int row, int col) {
     std::memmove(cells + col + 1, cells + col, n * sizeof(Cell));
     uint8_t* shadow = video_.text_shadow(row);
     std::memmove(shadow + col + 1, shadow + col, n);
-    if (plane_has_pixels()) {
-        uint8_t* line = video_.row_block(row) + col;
-        for (int s = 0; s < VideoMemory::kScanLinesPerRow;
-             ++s, line += VideoMemory::kScanLineStride)
-            std::memmove(line + 1, line, n);
-        note_pixels_changed();
-    }
+    video_.insert_cell(row, col);
 }
 
 // ESC N: the cells right of the cursor move one to the left; column 79 becomes blank.
@@ -111,13 +100,7 @@ void Console::delete_char() {
     std::memmove(cells + col, cells + col + 1, n * sizeof(Cell));
     uint8_t* shadow = video_.text_shadow(row);
     std::memmove(shadow + col, shadow + col + 1, n);
-    if (plane_has_pixels()) {
-        uint8_t* line = video_.row_block(row) + col;
-        for (int s = 0; s < VideoMemory::kScanLinesPerRow;
-             ++s, line += VideoMemory::kScanLineStride)
-            std::memmove(line, line + 1, n);
-        note_pixels_changed();
-    }
+    video_.delete_cell(row, col);
     erase(row, kLastCol, Screen::kCols);
 }
 
@@ -126,13 +109,11 @@ void Console::delete_char() {
 void Console::clear_screen() {
     for (int r = 0; r <= kLastScrollRow; ++r)
         std::memcpy(screen_.row(r), kBlankRow, sizeof kBlankRow);
-    if (plane_has_pixels()) {
+    if (video_.any_pixels()) {
         uint8_t status_text[Screen::kCols];
         std::memcpy(status_text, video_.text_shadow(Screen::kStatusRow), Screen::kCols);
         video_.clear_all();
         std::memcpy(video_.text_shadow(Screen::kStatusRow), status_text, Screen::kCols);
-        note_pixels_changed();
-        blank_plane_mark_ = video_.graphics_changes;
     } else {
         for (int r = 0; r <= kLastScrollRow; ++r)
             std::memset(video_.text_shadow(r), 0, Screen::kCols);
@@ -142,9 +123,7 @@ void Console::clear_screen() {
 
 // Power-up: all of video memory zero, pixels and text shadow.
 void Console::clear_video_memory() {
-    if (plane_has_pixels()) note_pixels_changed();
     video_.clear_all();
-    blank_plane_mark_ = video_.graphics_changes;
 }
 
 }  // namespace kestrel

@@ -5,6 +5,10 @@ namespace kestrel {
 // Follows each cycle of the row order: the block that belongs at row r is the one stored at
 // order_[r]; one block is held aside per cycle.
 void VideoMemory::move_rows_home() const {
+    uint32_t clear = 0;
+    for (int r = 0; r < kTextRows; ++r)
+        if (clear_rows_ >> order_[r] & 1) clear |= 1u << r;
+    clear_rows_ = clear;
     uint8_t held[kRowStride];
     bool home[kTextRows] = {};
     uint8_t* plane = plane_.data();
@@ -27,6 +31,15 @@ void VideoMemory::move_rows_home() const {
         }
     }
     order_.reset();
+}
+
+void VideoMemory::shift_cells(int row, int from, int to) {
+    if (!pixels_in(row)) return;
+    const size_t n = static_cast<size_t>(kTextCols - 1 - (from < to ? from : to));
+    uint8_t* line = row_block(row);
+    for (int s = 0; s < kScanLinesPerRow; ++s, line += kScanLineStride)
+        std::memmove(line + to, line + from, n);
+    ++graphics_changes;
 }
 
 }  // namespace kestrel

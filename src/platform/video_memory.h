@@ -26,9 +26,11 @@ class VideoMemory {
     static constexpr uint16_t kScanLineStride = 0x80;
     static constexpr uint16_t kTextShadowOffset = 0x480;
 
-    // The plane laid out as its addresses say. The pointer holds until rows next turn.
+    // The plane laid out as its addresses say. The pointer holds until rows next turn. Through
+    // the writable plane anything may be drawn: the rows count as holding pixels again.
     uint8_t* plane() {
         put_rows_in_place();
+        clear_rows_ = 0;
         return plane_.data();
     }
     const uint8_t* plane() const {
@@ -36,37 +38,51 @@ class VideoMemory {
         return plane_.data();
     }
 
-    // The 2 KB block of a text row: its scan lines at s * 80h, its text shadow at 0480h.
-    uint8_t* row_block(int row) { return &plane_[order_[row] * kRowStride]; }
-    const uint8_t* row_block(int row) const { return &plane_[order_[row] * kRowStride]; }
-
     uint8_t* text_shadow(int row) { return row_block(row) + kTextShadowOffset; }
     const uint8_t* text_shadow(int row) const { return row_block(row) + kTextShadowOffset; }
 
+    // Whether some pixel of the plane, or of a text row, may be set. A row counts as clear from
+    // the time its pixels are cleared whole until the plane is next handed out writable.
+    bool any_pixels() const { return clear_rows_ != kAllRowsClear; }
+    bool pixels_in(int row) const { return !(clear_rows_ >> order_[row] & 1); }
+
     // Clears the 8x9 pixels of the cells [col0, col1) of a text row.
     void clear_cells(int row, int col0, int col1) {
+        if (!pixels_in(row)) return;
         uint8_t* base = row_block(row);
         for (int s = 0; s < kScanLinesPerRow; ++s)
             std::memset(base + s * kScanLineStride + col0, 0, static_cast<size_t>(col1 - col0));
+        if (col0 == 0 && col1 == kTextCols) clear_rows_ |= 1u << order_[row];
+        ++graphics_changes;
     }
     void clear_cell(int row, int col) {
+        if (!pixels_in(row)) return;
         uint8_t* p = row_block(row) + col;
         for (int s = 0; s < kScanLinesPerRow; ++s)
             p[s * kScanLineStride] = 0;
+        ++graphics_changes;
     }
-    // Clears the pixels of whole text rows [row0, row1), leaving their text shadow alone.
-    void clear_rows(int row0, int row1) {
-        for (int r = row0; r < row1; ++r)
-            std::memset(row_block(r), 0, kScanLinesPerRow * kScanLineStride);
-    }
+    // The pixels of the cells col..78 of a text row move one cell right; column 79's are lost.
+    void insert_cell(int row, int col) { shift_cells(row, col, col + 1); }
+    // The pixels of the cells col+1..79 move one cell left; column 79 keeps its own.
+    void delete_cell(int row, int col) { shift_cells(row, col + 1, col); }
+    // All of video memory zero, pixels and text shadow, every row in its place.
     void clear_all() {
+        if (any_pixels()) ++graphics_changes;
         plane_.fill(0);
         order_.reset();
+        clear_rows_ = kAllRowsClear;
     }
 
     // Text rows first..last turn by one with everything in their blocks (RowOrder).
-    void turn_rows_up(int first, int last) { order_.turn_up(first, last); }
-    void turn_rows_down(int first, int last) { order_.turn_down(first, last); }
+    void turn_rows_up(int first, int last) {
+        order_.turn_up(first, last);
+        note_turn(first, last);
+    }
+    void turn_rows_down(int first, int last) {
+        order_.turn_down(first, last);
+        note_turn(first, last);
+    }
 
     // The 80 bytes of a displayed scan line, counted from the top of the screen (0 to 224).
     const uint8_t* scan_line(int from_top) const {
@@ -80,11 +96,25 @@ class VideoMemory {
 
     uint8_t port_d8 = 0x00;
     uint8_t port_d9 = 0x00;
-    // Raised by whoever changes pixels of the plane (the console too, when it clears or moves
-    // graphics), so that front ends know to redraw graphics.
+    // Raised by whoever changes pixels of the plane (the accessors above too, when they clear
+    // or move pixels), so that front ends know to redraw graphics.
     uint64_t graphics_changes = 0;
 
   private:
+    static constexpr uint32_t kAllRowsClear = (1u << kTextRows) - 1;
+
+    // The 2 KB block of a text row: its scan lines at s * 80h, its text shadow at 0480h.
+    uint8_t* row_block(int row) { return &plane_[order_[row] * kRowStride]; }
+    const uint8_t* row_block(int row) const { return &plane_[order_[row] * kRowStride]; }
+    void shift_cells(int row, int from, int to);
+    void note_turn(int first, int last) {
+        for (int r = first; r <= last; ++r)
+            if (pixels_in(r)) {
+                ++graphics_changes;
+                return;
+            }
+    }
+
     // Rare (a raw access after scrolling): a whole-plane step that leaves every row's block
     // at its own address. Logically const: the plane reads the same through every accessor.
     void put_rows_in_place() const {
@@ -94,6 +124,8 @@ class VideoMemory {
 
     mutable std::array<uint8_t, kPlaneSize> plane_{};
     mutable RowOrder order_;
+    // Bit b: the displayed pixels of the block stored at b * 0800h are all clear.
+    mutable uint32_t clear_rows_ = kAllRowsClear;
 };
 
 }  // namespace kestrel
