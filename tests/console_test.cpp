@@ -572,6 +572,24 @@ TEST(Console, GraphicsMoveWithTheRows) {
     }
 }
 
+// Rows that scrolling has cleared are known to hold no pixels, also once a reader of the plane
+// has put the rows back in place; the rows that still hold pixels are cleared under new text.
+TEST(Console, TextClearsPixelsOnRowsThatScrolledAndWerePutBackInPlace) {
+    auto t = run("\033x1" + at(23, 0));
+    t->draw_rows(0, 25);
+    t->feed("\n\n\n");
+    std::string lit;
+    for (int r = 0; r <= 20; ++r)
+        add_token(lit, std::to_string(r));
+    EXPECT_EQ(t->lit_rows(), lit + " 24");  // reads the plane as laid out: rows back in place
+    std::string dark;
+    for (int r = 0; r < Screen::kRows; ++r) {
+        t->feed(at(r, 0) + "x");
+        add_token(dark, std::to_string(r) + (r >= 21 && r <= 23 ? ":0-79" : ":0-0"));
+    }
+    EXPECT_EQ(t->dark_cells(), dark);
+}
+
 TEST(Console, CharacterEditsMoveThePixelsOfTheRow) {
     auto t = run(at(0, 0));
     // One dark cell at column 10 of a lit screen.
