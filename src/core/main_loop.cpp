@@ -112,11 +112,13 @@ void Program::plan_receive_stage() {
         plain_receive_ = plain_receive_ && rec_.hook(s) == Routine::no_op;
 }
 
-// Plain text from a pty or socket, in the idle state: the passes over a run of characters
-// up to the next CR, LF or ESC would each poll the line (nothing to do: fewer than 256 wait
-// and no XOFF is out), keep the character, show it and find no key and nothing to send, so
-// the run is kept and shown in one go. Returns how many characters it took (0: none, the
-// pass goes on one character at a time).
+// Received text from a pty or socket, in the idle state: the passes over a run of characters
+// would each poll the line (nothing to do: fewer than 256 wait and no XOFF is out), keep the
+// character, show it and find no key and nothing to send, so the run is kept and shown in one
+// go. The run takes CR, LF and escape sequences too when the line end has nothing to do
+// (linefeeds as received, no hold screen); it ends after a byte that made the console reply,
+// so that the key stage sends the reply at that point. Returns how many characters it took
+// (0: none, the pass goes on one character at a time).
 size_t Program::receive_text_run() {
     if (rec_.hook(Slot::key_source) != Routine::idle_key ||
         rec_.hook(Slot::send_gate) != Routine::idle_gate || m_.console().key_ready() ||
@@ -127,13 +129,12 @@ size_t Program::receive_text_run() {
         port != &m_.port(line_.line_port))
         return 0;
     const size_t n = port->contiguous_waiting();
+    if (n < 2) return 0;
     const uint8_t* p = port->waiting_data();
-    size_t k = 0;
-    while (k < n && p[k] != 0x0D && p[k] != 0x0A && p[k] != 0x1B)
-        ++k;
-    if (k < 2) return 0;
+    const bool line_end_free = rec_[Field::rx_linefeeds] != 0 && rec_[Field::hold_vt52] == 0;
+    const size_t k = m_.console().write_run(p, n, !line_end_free);
+    if (k == 0) return 0;
     if (plain_records_) recording_.store_run(p, k);
-    m_.console().write(p, k);
     ch_ = p[k - 1];
     m_.line_consume(k);
     return k;

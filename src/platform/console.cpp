@@ -46,18 +46,29 @@ bool printable(uint8_t ch) {
 }  // namespace
 
 void Console::write(const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n;)
+        i += write_run(data + i, n - i, false);
+}
+
+size_t Console::write_run(const uint8_t* data, size_t n, bool stop_at_line_end) {
+    const size_t queued = key_count_;
     size_t i = 0;
     while (i < n) {
-        if (state_ == State::Normal && !insert_chars_ && printable(data[i])) {
+        const uint8_t ch = data[i];
+        if (state_ == State::Normal && !insert_chars_ && printable(ch)) {
             size_t j = i + 1;
             while (j < n && printable(data[j]))
                 ++j;
             put_printables(data + i, j - i);
             i = j;
-        } else {
-            put(data[i++]);
+            continue;
         }
+        if (stop_at_line_end && (ch == kCr || ch == kLf)) break;
+        put(ch);
+        ++i;
+        if (key_count_ != queued) break;  // a reply: whoever reads the keys sees it now
     }
+    return i;
 }
 
 // Printable characters in Normal state without insert mode, as put_printable writes them one

@@ -31,6 +31,10 @@ class Console {
     }
     // The same as put() for each byte, with runs of printable characters written in bulk.
     void write(const uint8_t* data, size_t n);
+    // write() up to the first byte after which the console has put a reply in the keyboard
+    // queue (ESC Z, ESC n), and, when asked, up to the first CR or LF, which it leaves.
+    // Returns how many bytes it took.
+    size_t write_run(const uint8_t* data, size_t n, bool stop_at_line_end);
 
     const Screen& screen() const { return screen_; }
     uint8_t cursor_row() const { return screen_.cursor_row; }
