@@ -628,6 +628,8 @@ TEST(Console, WriteInBulkEqualsPutByByte) {
                                   "\033x1",
                                   "\033y1",
                                   "\xE1\xFF\x80",
+                                  "0123456\x7F"
+                                  "89abcdef\x1F ~\x80\xFF\x7F!",
                                   std::string(100, 'x'),
                                   "~^_`abc",
                                   "\033L",

@@ -3,6 +3,8 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kestrel {
 
@@ -43,6 +45,29 @@ namespace {
 bool printable(uint8_t ch) {
     return static_cast<uint8_t>(ch - 0x20) < 0x5F || ch >= 0x80;
 }
+
+// How many bytes from the start are printable: everything but 00h-1Fh and 7Fh. Eight bytes at
+// a time: in each word, the high bit of a byte is set when that byte lies below 20h or equals
+// 7Fh, exactly so for the first such byte (later ones may be marked by a borrow from it).
+size_t printable_run(const uint8_t* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = kOnes * 0x80;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t del = x ^ (kOnes * 0x7F);
+        const uint64_t marks = (((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kHigh;
+        if (marks != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<size_t>(__builtin_ctzll(marks) >> 3);
+            else
+                return i + static_cast<size_t>(__builtin_clzll(marks) >> 3);
+        }
+    }
+    while (i < n && printable(p[i]))
+        ++i;
+    return i;
+}
 }  // namespace
 
 void Console::write(const uint8_t* data, size_t n) {
@@ -56,11 +81,9 @@ size_t Console::write_run(const uint8_t* data, size_t n, bool stop_at_line_end) 
     while (i < n) {
         const uint8_t ch = data[i];
         if (state_ == State::Normal && !insert_chars_ && printable(ch)) {
-            size_t j = i + 1;
-            while (j < n && printable(data[j]))
-                ++j;
-            put_printables(data + i, j - i);
-            i = j;
+            const size_t run = 1 + printable_run(data + i + 1, n - i - 1);
+            put_printables(data + i, run);
+            i += run;
             continue;
         }
         if (stop_at_line_end && (ch == kCr || ch == kLf)) break;
