@@ -127,6 +127,7 @@ class Console {
 
     // console_edit.cpp: changes to the cells that keep video memory in step.
     void erase(int row, int col0, int col1);
+    void erase_row(int row);
     void erase_rows(int row0, int row1);
     void erase_to_end_of_screen();
     void erase_from_start_of_screen();

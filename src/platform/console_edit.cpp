@@ -20,9 +20,16 @@ void Console::erase(int row, int col0, int col1) {
     video_.clear_cells(row, col0, col1);
 }
 
+// The whole row: copies of a blank row of fixed size.
+void Console::erase_row(int row) {
+    std::memcpy(screen_.row(row), kBlankRow, sizeof kBlankRow);
+    std::memset(video_.text_shadow(row), 0, Screen::kCols);
+    video_.clear_cells(row, 0, Screen::kCols);
+}
+
 void Console::erase_rows(int row0, int row1) {
     for (int r = row0; r < row1; ++r)
-        erase(r, 0, Screen::kCols);
+        erase_row(r);
 }
 
 // On the 25th line the "screen" of ESC J and ESC b is that line alone; elsewhere it is rows
@@ -52,12 +59,12 @@ void Console::turn_rows_down(int first) {
 
 void Console::scroll_up() {
     turn_rows_up(0);
-    erase(kLastScrollRow, 0, Screen::kCols);
+    erase_row(kLastScrollRow);
 }
 
 void Console::scroll_down() {
     turn_rows_down(0);
-    erase(0, 0, Screen::kCols);
+    erase_row(0);
 }
 
 // ESC L and ESC M: the rows below the cursor down to row 23 move, the cursor goes to the start
@@ -65,7 +72,7 @@ void Console::scroll_down() {
 void Console::insert_line() {
     const int row = screen_.cursor_row;
     if (row < kLastScrollRow) turn_rows_down(row);
-    erase(row, 0, Screen::kCols);
+    erase_row(row);
     screen_.cursor_col = 0;
 }
 
@@ -73,9 +80,9 @@ void Console::delete_line() {
     const int row = screen_.cursor_row;
     if (row < kLastScrollRow) {
         turn_rows_up(row);
-        erase(kLastScrollRow, 0, Screen::kCols);
+        erase_row(kLastScrollRow);
     } else {
-        erase(row, 0, Screen::kCols);
+        erase_row(row);
     }
     screen_.cursor_col = 0;
 }

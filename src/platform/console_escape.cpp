@@ -65,7 +65,7 @@ void Console::escape(uint8_t ch) {
             erase(s.cursor_row, s.cursor_col, Screen::kCols);
             break;
         case 'l':
-            erase(s.cursor_row, 0, Screen::kCols);
+            erase_row(s.cursor_row);
             break;
         case 'o':
             erase(s.cursor_row, 0, s.cursor_col + 1);
@@ -140,7 +140,7 @@ void Console::set_mode(uint8_t mode, bool on) {
                 s.line25_enabled = true;
                 break;
             }
-            erase(Screen::kStatusRow, 0, Screen::kCols);
+            erase_row(Screen::kStatusRow);
             s.line25_enabled = false;
             // A cursor left on the line that went away goes to the bottom row above it.
             if (s.cursor_row == Screen::kStatusRow) s.cursor_row = kLastScrollRow;

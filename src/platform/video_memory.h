@@ -108,6 +108,7 @@ class VideoMemory {
     const uint8_t* row_block(int row) const { return &plane_[order_[row] * kRowStride]; }
     void shift_cells(int row, int from, int to);
     void note_turn(int first, int last) {
+        if (!any_pixels()) return;
         for (int r = first; r <= last; ++r)
             if (pixels_in(r)) {
                 ++graphics_changes;
