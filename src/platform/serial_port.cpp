@@ -105,7 +105,7 @@ void SerialPort::read_backend() {
         const size_t want = kStagingSize - staging_end_;
         const size_t n = backend_->read(&staging_[staging_end_], want);
         staging_end_ += n;
-        streaming_ = n > 0;
+        streaming_ = n >= kStreamingRead;
         if (n < want) break;  // nothing more just now
     }
     if (backend_->take_error()) error_pending_ = true;
@@ -126,8 +126,9 @@ int SerialPort::end_gone_line() {
 }
 
 uint8_t SerialPort::status_slow() {
-    // While bytes keep coming, the next block is read as soon as the last is used up, without
-    // waiting for poll() to report it.
+    // While bytes keep coming in blocks, the next block is read as soon as the last is used up,
+    // without waiting for poll() to report it. After a few bytes (a serial line's rate) the next
+    // read would find nothing: poll() reports the next ones.
     if (staging_pos_ == staging_end_ && (streaming_ || backend_->fd() < 0)) read_backend();
     // A staged backend tops the area up in batches: at most 255 wait, and the area is refilled
     // once half of them have been read.

@@ -37,6 +37,8 @@ class SerialPort final : public EventSource {
     static constexpr uint16_t kStagedFillLimit = 255;
     static constexpr size_t kStagingSize = 64 * 1024;
     static constexpr size_t kOutputSize = 4096;
+    // A read that brings at least this much shows a host sending faster than it is read.
+    static constexpr size_t kStreamingRead = 512;
 
     SerialPort(uint16_t address, LineBackend* backend);
 
@@ -140,7 +142,7 @@ class SerialPort final : public EventSource {
     bool break_on_ = false;
     bool error_pending_ = false;
     bool hangup_reported_ = false;
-    bool streaming_ = false;  // the last read from the backend brought bytes
+    bool streaming_ = false;  // the last read from the backend brought a block
     bool reading_held_ = false;
     bool watched_reading_ = false;  // the last watch() asked for input
     bool far_end_closed_ = false;   // reported by the descriptor while the port was not reading
