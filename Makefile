@@ -27,9 +27,12 @@ run: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 7 by default)
+# compare kestrel with tmux and the bare pty within each round.
 bench: build
 	$(BUILD)/kestrel_bench
 	bench/whole_program.sh $(BUILD)/kestrel
+	bench/line_latency.py $(BUILD)/kestrel
 
 # The fuzz targets, built with clang and libFuzzer, each run FUZZ_SECONDS on its corpus.
 fuzz: deps

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""How long a change on the line takes to reach the user's terminal.
+
+kestrel runs with its terminal front end on a pseudo-terminal of the benchmark's own; its line
+is cat reading a FIFO. The benchmark writes a mark to the FIFO (a new word on the 25th line,
+which no scrolling moves) and times how long it takes until the front end has drawn it on the
+terminal. Marks go out at random intervals on a quiet line, and on a line that also carries a
+steady stream of text in bulk (scrolling rows 0-23). The goal: every mark on the terminal
+within one 60 Hz frame of its leaving the host side.
+
+    bench/line_latency.py build/kestrel [MARKS]
+"""
+
+import fcntl
+import os
+import pty
+import random
+import select
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+FRAME_MS = 1000 / 60
+
+
+class Terminal:
+    """The user's terminal: reads what kestrel draws, remembering when each byte arrived."""
+
+    def __init__(self, master):
+        self.master = master
+        self.lock = threading.Lock()
+        self.output = bytearray()
+        self.times = []  # (offset in output, monotonic time) of each read
+        self.stop = False
+        self.thread = threading.Thread(target=self.pump, daemon=True)
+        self.thread.start()
+
+    def pump(self):
+        while not self.stop:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            now = time.monotonic()
+            with self.lock:
+                self.times.append((len(self.output), now))
+                self.output += data
+
+    def arrival(self, needle, since_offset, timeout):
+        """When `needle` arrived in the output after since_offset, or None."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            with self.lock:
+                at = self.output.find(needle, since_offset)
+                if at >= 0:
+                    last = at + len(needle)
+                    for offset, when in self.times:
+                        if offset >= last:
+                            break
+                        arrived = when
+                    return arrived
+            time.sleep(0.0005)
+        return None
+
+    def offset(self):
+        with self.lock:
+            return len(self.output)
+
+
+def stream(fifo, stop, bytes_per_ms):
+    """Text lines in bulk, bytes_per_ms on average, in blocks every millisecond."""
+    line = b"streamed text that scrolls the rows above the 25th line, in bulk .......\r\n"
+    block = line * max(1, bytes_per_ms // len(line))
+    while not stop.is_set():
+        os.write(fifo, block)
+        time.sleep(0.001)
+
+
+def measure(kestrel, marks, bytes_per_ms):
+    work = tempfile.mkdtemp(prefix="kestrel-latency-")
+    fifo_path = os.path.join(work, "line")
+    os.mkfifo(fifo_path)
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 26, 80, 0, 0))
+    env = dict(os.environ, TERM="xterm-256color")
+    proc = subprocess.Popen(
+        [kestrel, "--j2", "exec:stty raw -echo; exec cat " + fifo_path],
+        stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env, cwd=work,
+        start_new_session=True)
+    os.close(slave)
+    terminal = Terminal(master)
+    fifo = os.open(fifo_path, os.O_RDWR)
+    # The 25th line on, and a first mark to know the line is up.
+    os.write(fifo, b"\033x1\033j\033Y8 ready\033k")
+    if terminal.arrival(b"ready", 0, 20) is None:
+        proc.kill()
+        raise SystemExit("line_latency.py: kestrel did not show its line")
+    stop = threading.Event()
+    streamer = None
+    if bytes_per_ms:
+        streamer = threading.Thread(target=stream, args=(fifo, stop, bytes_per_ms), daemon=True)
+        streamer.start()
+        time.sleep(0.2)
+    latencies = []
+    rnd = random.Random(19)
+    word = b"ready "
+    for _ in range(marks):
+        time.sleep(rnd.uniform(0.02, 0.06))
+        # A word that differs from the last in every letter, so that all of it is drawn.
+        word = bytes(rnd.choice([c for c in b"abcdefghijklmnopqrstuvwxyz" if c != old])
+                     for old in word)
+        since = terminal.offset()
+        sent = time.monotonic()
+        os.write(fifo, b"\033j\033Y8 " + word + b"\033k")
+        arrived = terminal.arrival(word, since, 2)
+        latencies.append(None if arrived is None else (arrived - sent) * 1000)
+    stop.set()
+    if streamer:
+        streamer.join()
+    proc.terminate()
+    proc.wait()
+    terminal.stop = True
+    os.close(fifo)
+    return latencies
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit("usage: line_latency.py KESTREL-BINARY [MARKS]")
+    kestrel = os.path.abspath(sys.argv[1])
+    marks = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    print("\nLine to terminal: a mark on the 25th line, from the host side to the terminal "
+          "(%d marks)" % marks)
+    print("  %-34s %8s %8s %8s %8s" % ("", "median", "p95", "max", "lost"))
+    worst = 0.0
+    for title, rate in (("quiet line", 0), ("line carrying 4 MB/s of text", 4000)):
+        got = measure(kestrel, marks, rate)
+        shown = sorted(x for x in got if x is not None)
+        lost = len(got) - len(shown)
+        p95 = shown[min(len(shown) - 1, int(0.95 * len(shown)))] if shown else float("nan")
+        worst = max(worst, shown[-1] if shown else float("inf"), float("inf") if lost else 0)
+        print("  %-34s %6.1fms %6.1fms %6.1fms %8d" %
+              (title, statistics.median(shown) if shown else float("nan"), p95,
+               shown[-1] if shown else float("nan"), lost))
+    print("  every mark within one frame (%.1f ms): %s" %
+          (FRAME_MS, "met" if worst <= FRAME_MS else "NOT MET"))
+
+
+if __name__ == "__main__":
+    main()
