@@ -235,6 +235,18 @@ TEST_F(TransferCommands, ExitDuringAReceiveSavesAndGoesOnThenExits) {
     EXPECT_EQ(tm.dir.read("IN.TXT").substr(0, 7), "kept\r\n\x1A");
 }
 
+// Asked from outside (the window closed, a stop signal), kestrel ends as EXIT answered with Y
+// does, and the file being received keeps what arrived.
+TEST_F(TransferCommands, AnEndAskedForDuringAReceiveSavesTheFile) {
+    then_receive("IN.TXT");
+    then_host("kept");
+    then_wait();
+    tm.env.then([this] { tm.machine().request_exit(0); });
+    EXPECT_TRUE(run());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tm.dir.read("IN.TXT").substr(0, 7), "kept\r\n\x1A");
+}
+
 TEST_F(TransferCommands, ATransferCommandWhileRecordingOpensTheSaveDialogue) {
     then_type(
         "\x1B"
