@@ -120,5 +120,35 @@ TEST(WindowFrame, TheFlashInvertsThePictureAndTheStripIsDimText) {
     EXPECT_GT(dim, 0);
 }
 
+TEST(WindowFrame, RepaintingTheChangedLinesGivesTheWholePaintOfTheNewPicture) {
+    const ScreenPicture before = sample_picture();
+    ScreenPicture after = before;
+    after.line(100)[3] ^= 0x10;  // a pixel of text row 11, as a blinking cursor changes it
+    after.line(224)[79] ^= 0x01;
+    StripPicture strip;
+    const FramePalette palette = frame_palette(ScreenColour::White);
+    for (const WindowLayout& layout : {window_layout_for_scale(2), window_layout(600, 450)}) {
+        SCOPED_TRACE(layout.picture_width);
+        Frame repainted, whole;
+        FramePainter painter;
+        painter.paint(before, strip, layout, palette, false, repainted.target(layout));
+        const PictureLines lines = changed_lines(before, after);
+        EXPECT_EQ(lines.count(), 2u);
+        std::vector<RowSpan> spans;
+        painter.paint_lines(after, lines, layout, palette, false, repainted.target(layout), spans);
+        paint_frame(after, strip, layout, palette, false, whole);
+        EXPECT_EQ(repainted.pixels, whole.pixels);
+        // Only the window rows of those two lines: about 4 each at twice 640 wide.
+        ASSERT_EQ(spans.size(), 2u);
+        int rows = 0;
+        for (const RowSpan& span : spans) {
+            rows += span.last - span.first;
+            EXPECT_GE(span.first, layout.y);
+            EXPECT_LE(span.last, layout.y + layout.picture_height);
+        }
+        EXPECT_LE(rows, 2 * (layout.picture_height / ScreenPicture::kHeight + 1));
+    }
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -21,35 +21,6 @@ std::pair<int, int> source_range(int i, int size, int source) {
     return {from, std::max(to, from + 1)};
 }
 
-// The source, `lines` lines of 640 pixels, painted into width x height at (x0, y0).
-void paint_scaled(const uint8_t* bits, int lines, int x0, int y0, int width, int height,
-                  uint32_t on, uint32_t off, Frame& out) {
-    if (width <= 0 || height <= 0) return;
-    out.columns.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        out.columns[x] = source_range(x, width, ScreenPicture::kWidth);
-    std::pair<int, int> painted{-1, -1};
-    for (int y = 0; y < height; ++y) {
-        const std::pair<int, int> source = source_range(y, height, lines);
-        uint32_t* row = &out.pixels[static_cast<size_t>(y0 + y) * out.width + x0];
-        if (source == painted) {
-            std::memcpy(row, row - out.width, static_cast<size_t>(width) * sizeof *row);
-            continue;
-        }
-        uint8_t line[ScreenPicture::kStride] = {};
-        for (int sy = source.first; sy < source.second; ++sy)
-            for (int b = 0; b < ScreenPicture::kStride; ++b)
-                line[b] |= bits[static_cast<size_t>(sy) * ScreenPicture::kStride + b];
-        for (int x = 0; x < width; ++x) {
-            bool lit = false;
-            for (int s = out.columns[x].first; s < out.columns[x].second && !lit; ++s)
-                lit = line[s >> 3] & (0x80 >> (s & 7));
-            row[x] = lit ? on : off;
-        }
-        painted = source;
-    }
-}
-
 WindowLayout centred(int width, int height, int picture_width) {
     WindowLayout l;
     l.width = width;
@@ -112,19 +83,92 @@ void compose_strip(std::string_view text, StripPicture& out) {
     std::memcpy(out.bits.data(), picture.bits.data(), out.bits.size());
 }
 
-void paint_frame(const ScreenPicture& picture, const StripPicture& strip,
-                 const WindowLayout& layout, const FramePalette& palette, bool inverted,
-                 Frame& out) {
-    out.width = layout.width;
-    out.height = layout.height;
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, palette.dark);
+PictureLines changed_lines(const ScreenPicture& a, const ScreenPicture& b) {
+    PictureLines lines;
+    for (int y = 0; y < ScreenPicture::kHeight; ++y)
+        lines[y] = std::memcmp(a.line(y), b.line(y), ScreenPicture::kStride) != 0;
+    return lines;
+}
+
+// The source, `lines` lines of 640 pixels, painted into width x height at (x0, y0): all of it,
+// or only the rows that show a line of `only`.
+void FramePainter::paint_scaled(const uint8_t* bits, int lines, int x0, int y0, int width,
+                                int height, uint32_t on, uint32_t off, PixelTarget target,
+                                const PictureLines* only, std::vector<RowSpan>* spans) {
+    if (width <= 0 || height <= 0) return;
+    columns_.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns_[x] = source_range(x, width, ScreenPicture::kWidth);
+    std::pair<int, int> painted{-1, -1};
+    const uint32_t* painted_row = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const std::pair<int, int> source = source_range(y, height, lines);
+        if (only) {
+            bool wanted = false;
+            for (int sy = source.first; sy < source.second && !wanted; ++sy)
+                wanted = (*only)[sy];
+            if (!wanted) continue;
+            if (!spans->empty() && spans->back().last == y0 + y)
+                ++spans->back().last;
+            else
+                spans->push_back({y0 + y, y0 + y + 1});
+        }
+        uint32_t* row = &target.pixels[static_cast<size_t>(y0 + y) * target.pitch + x0];
+        if (source == painted) {
+            std::memcpy(row, painted_row, static_cast<size_t>(width) * sizeof *row);
+            continue;
+        }
+        uint8_t line[ScreenPicture::kStride] = {};
+        for (int sy = source.first; sy < source.second; ++sy)
+            for (int b = 0; b < ScreenPicture::kStride; ++b)
+                line[b] |= bits[static_cast<size_t>(sy) * ScreenPicture::kStride + b];
+        for (int x = 0; x < width; ++x) {
+            bool lit = false;
+            for (int sx = columns_[x].first; sx < columns_[x].second && !lit; ++sx)
+                lit = line[sx >> 3] & (0x80 >> (sx & 7));
+            row[x] = lit ? on : off;
+        }
+        painted = source;
+        painted_row = row;
+    }
+}
+
+void FramePainter::paint(const ScreenPicture& picture, const StripPicture& strip,
+                         const WindowLayout& layout, const FramePalette& palette, bool inverted,
+                         PixelTarget target) {
+    for (int y = 0; y < target.height; ++y)
+        std::fill_n(&target.pixels[static_cast<size_t>(y) * target.pitch], target.width,
+                    palette.dark);
     const uint32_t on = inverted ? palette.dark : palette.lit;
     const uint32_t off = inverted ? palette.lit : palette.dark;
     paint_scaled(picture.bits.data(), ScreenPicture::kHeight, layout.x, layout.y,
-                 layout.picture_width, layout.picture_height, on, off, out);
+                 layout.picture_width, layout.picture_height, on, off, target, nullptr, nullptr);
     paint_scaled(strip.bits.data(), StripPicture::kLines, layout.x,
                  layout.y + layout.picture_height, layout.picture_width, layout.strip_height,
-                 palette.dim, palette.dark, out);
+                 palette.dim, palette.dark, target, nullptr, nullptr);
+}
+
+void FramePainter::paint_lines(const ScreenPicture& picture, const PictureLines& lines,
+                               const WindowLayout& layout, const FramePalette& palette,
+                               bool inverted, PixelTarget target, std::vector<RowSpan>& spans) {
+    const uint32_t on = inverted ? palette.dark : palette.lit;
+    const uint32_t off = inverted ? palette.lit : palette.dark;
+    paint_scaled(picture.bits.data(), ScreenPicture::kHeight, layout.x, layout.y,
+                 layout.picture_width, layout.picture_height, on, off, target, &lines, &spans);
+}
+
+PixelTarget Frame::target(const WindowLayout& layout) {
+    width = layout.width;
+    height = layout.height;
+    pixels.resize(static_cast<size_t>(width) * height);
+    return {pixels.data(), width, height, width};
+}
+
+void paint_frame(const ScreenPicture& picture, const StripPicture& strip,
+                 const WindowLayout& layout, const FramePalette& palette, bool inverted,
+                 Frame& out) {
+    FramePainter painter;
+    painter.paint(picture, strip, layout, palette, inverted, out.target(layout));
 }
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 // the window front end hands the pixels to SDL.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -50,15 +51,54 @@ struct StripPicture {
 // The first 80 characters of `text` (ASCII; others show as their glyph, see cell_glyph.h).
 void compose_strip(std::string_view text, StripPicture& out);
 
+// Pixels to paint into: `width` x `height`, `pitch` pixels from the start of a row to the next.
+struct PixelTarget {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+};
+
+// The lines of the picture (0 to 224) that differ between two pictures.
+using PictureLines = std::bitset<ScreenPicture::kHeight>;
+PictureLines changed_lines(const ScreenPicture& a, const ScreenPicture& b);
+
+// Window rows [first, last) that a paint changed.
+struct RowSpan {
+    int first;
+    int last;
+};
+
+class FramePainter {
+  public:
+    // Paints the whole window. `inverted` swaps lit and dark in the picture (the bell's flash).
+    void paint(const ScreenPicture& picture, const StripPicture& strip, const WindowLayout& layout,
+               const FramePalette& palette, bool inverted, PixelTarget target);
+    // Paints again only the window rows that show the picture's `lines`, and appends them to
+    // `spans`; the rest of the window is left as the last paint left it.
+    void paint_lines(const ScreenPicture& picture, const PictureLines& lines,
+                     const WindowLayout& layout, const FramePalette& palette, bool inverted,
+                     PixelTarget target, std::vector<RowSpan>& spans);
+
+  private:
+    void paint_scaled(const uint8_t* bits, int lines, int x0, int y0, int width, int height,
+                      uint32_t on, uint32_t off, PixelTarget target, const PictureLines* only,
+                      std::vector<RowSpan>* spans);
+
+    std::vector<std::pair<int, int>> columns_;  // the source pixels of each window column
+};
+
+// A window's pixels of its own, for tests and for windows whose pixels are not 32-bit RGB.
 struct Frame {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;              // rows from the top, `width` pixels each
-    std::vector<std::pair<int, int>> columns;  // scratch of the scaling
+    std::vector<uint32_t> pixels;  // rows from the top, `width` pixels each
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Sized to the layout's window; the target to paint into.
+    PixelTarget target(const WindowLayout& layout);
 };
 
-// Paints the whole window. `inverted` swaps lit and dark in the picture (the bell's flash).
+// The whole window painted into `out`.
 void paint_frame(const ScreenPicture& picture, const StripPicture& strip,
                  const WindowLayout& layout, const FramePalette& palette, bool inverted,
                  Frame& out);

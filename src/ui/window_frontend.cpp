@@ -225,24 +225,62 @@ bool WindowFrontend::frame_wanted() const {
 void WindowFrontend::draw(uint64_t now_us) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
+    const WindowLayout layout = window_layout(surface->w, surface->h);
     compose_screen_picture(console_, video_, cursor_on_, picture_);
-    paint_frame(picture_, strip_, window_layout(surface->w, surface->h), palette_, flash_on_,
-                frame_);
-    SDL_Surface* source =
-        SDL_CreateRGBSurfaceWithFormatFrom(frame_.pixels.data(), frame_.width, frame_.height, 32,
-                                           frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (source) {
-        SDL_BlitSurface(source, nullptr, surface, nullptr);
-        SDL_FreeSurface(source);
-        SDL_UpdateWindowSurface(window_);
+    const bool whole = redraw_ || flash_on_ != drawn_flash_ || surface != drawn_surface_ ||
+                       surface->w != drawn_width_ || surface->h != drawn_height_;
+    const PictureLines lines = whole ? PictureLines{} : changed_lines(picture_, drawn_picture_);
+    if (whole || lines.any()) {
+        // The window's own pixels where they are 32-bit RGB (as on X11), else a frame of ours
+        // copied into them.
+        const uint32_t format = surface->format->format;
+        const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        if (direct && SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        const PixelTarget target = direct ? PixelTarget{static_cast<uint32_t*>(surface->pixels),
+                                                        surface->w, surface->h, surface->pitch / 4}
+                                          : frame_.target(layout);
+        spans_.clear();
+        if (whole)
+            painter_.paint(picture_, strip_, layout, palette_, flash_on_, target);
+        else
+            painter_.paint_lines(picture_, lines, layout, palette_, flash_on_, target, spans_);
+        if (direct && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        rects_.clear();
+        for (const RowSpan& span : spans_)
+            rects_.push_back({layout.x, span.first, layout.picture_width, span.last - span.first});
+        if (!direct) copy_frame(surface, whole);
+        if (whole)
+            SDL_UpdateWindowSurface(window_);
+        else
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        drawn_picture_ = picture_;
     }
     redraw_ = false;
+    drawn_surface_ = surface;
+    drawn_width_ = surface->w;
+    drawn_height_ = surface->h;
     drawn_changes_ = console_.screen().changes;
     drawn_graphics_ = video_.graphics_changes;
     drawn_cursor_on_ = cursor_on_;
     drawn_flash_ = flash_on_;
     last_frame_us_ = now_us;
     drawn_once_ = true;
+}
+
+void WindowFrontend::copy_frame(SDL_Surface* surface, bool whole) {
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(frame_.pixels.data(), frame_.width, frame_.height, 32,
+                                           frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return;
+    if (whole) {
+        SDL_BlitSurface(source, nullptr, surface, nullptr);
+    } else {
+        for (SDL_Rect rect : rects_) {
+            SDL_Rect to = rect;
+            SDL_BlitSurface(source, &rect, surface, &to);
+        }
+    }
+    SDL_FreeSurface(source);
 }
 
 }  // namespace kestrel

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -70,6 +71,7 @@ class WindowFrontend final : public EventSource {
     void note_activity(uint64_t now_us);
     bool frame_wanted() const;
     void draw(uint64_t now_us);
+    void copy_frame(SDL_Surface* surface, bool whole);
 
     Console& console_;
     const VideoMemory& video_;
@@ -108,7 +110,14 @@ class WindowFrontend final : public EventSource {
     bool flashed_once_ = false;
 
     ScreenPicture picture_;
-    Frame frame_;
+    ScreenPicture drawn_picture_;
+    const SDL_Surface* drawn_surface_ = nullptr;
+    int drawn_width_ = 0;
+    int drawn_height_ = 0;
+    FramePainter painter_;
+    Frame frame_;  // for a window whose pixels are not 32-bit RGB
+    std::vector<RowSpan> spans_;
+    std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace kestrel
