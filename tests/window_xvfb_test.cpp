@@ -329,5 +329,17 @@ TEST_F(WindowOnXvfb, FourTenPlotFromAHostIsWhatRenderDraws) {
     close(line);
 }
 
+// With no desktop to open it on, kestrel says so rather than drawing where nobody sees it.
+TEST(WindowWithoutADesktop, IsRefusedWithAWord) {
+    TempDir dir;
+    const std::string out =
+        run_shell("cd " + shell_quote(dir.path()) +
+                  " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + KESTREL_BINARY +
+                  " --ui window --j2 none </dev/null 2>&1; echo status $?");
+    EXPECT_EQ(out,
+              "kestrel: cannot open a window (no desktop: DISPLAY and WAYLAND_DISPLAY are not "
+              "set); try --ui tty or --ui none\nstatus 1\n");
+}
+
 }  // namespace
 }  // namespace kestrel::testing

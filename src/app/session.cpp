@@ -102,7 +102,8 @@ int run_session(const Options& o) {
             window = std::make_unique<WindowFrontend>(machine.console(), machine.video(), o.colour,
                                                       clock.now_us());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "kestrel: cannot open a window (%s); try --ui tty\n", e.what());
+            std::fprintf(stderr, "kestrel: cannot open a window (%s); try --ui tty or --ui none\n",
+                         e.what());
             return 1;
         }
         // Closing the window is EXIT answered with Y.

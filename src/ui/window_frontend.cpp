@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
@@ -66,7 +67,16 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
     // The frames go to the window system as they are (shared memory on X11): no GPU renderer,
     // for which SDL would make the window again, under another id, at the first frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without a desktop SDL would open its window off the screen, where nobody sees it.
+    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driver_chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        throw std::runtime_error("no desktop: DISPLAY and WAYLAND_DISPLAY are not set");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error("no desktop answers on DISPLAY or WAYLAND_DISPLAY");
+    }
     const WindowLayout opening = window_layout_for_scale(opening_scale());
     window_ =
         SDL_CreateWindow("kestrel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, opening.width,
