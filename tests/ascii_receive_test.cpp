@@ -111,6 +111,26 @@ TEST_F(AsciiReceive, DiskFullKeepsTheRecordsWrittenSoFar) {
     EXPECT_EQ(program.file_in_use(), 0);
 }
 
+// SIGTERM while the full buffer is written out (the pause after XOFF) ends the program with
+// the file saved whole: the ending's own write-out does not pause again.
+TEST_F(AsciiReceive, ARequestToEndDuringAWriteOutSavesTheFile) {
+    const std::string data(kAsciiBufferLimit, 'x');
+    then_receive("IN.TXT");
+    tm.env.then([this, data] {
+        tm.host(data);
+        tm.env.during_next_sleep([this] { tm.machine().request_exit(143); });
+    });
+    then_serve_until("never shown");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(status, 143);
+    const std::string file = tm.dir.read("IN.TXT");
+    const std::string expected = in_records(data + "\r\n\x1A");
+    EXPECT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(file == expected);
+    EXPECT_TRUE(screen_shows(tm, "File saved"));
+    EXPECT_FALSE(program.file_open());
+}
+
 TEST_F(AsciiReceive, HangupSavesWhatArrived) {
     then_receive("IN.TXT");
     then_host("last words");

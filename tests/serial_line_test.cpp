@@ -1,7 +1,9 @@
 // Receive flow control, the host's XOFF, sending, special echo, the break and the deadline.
 #include <gtest/gtest.h>
 
+#include "support/key_area_text.h"
 #include "support/program_fixture.h"
+#include "support/program_session.h"
 
 namespace kestrel::testing {
 namespace {
@@ -109,6 +111,40 @@ TEST_F(SerialLine, BreakHoldsTheControllerBitForFourDelayUnits) {
     EXPECT_EQ(tm.machine().port(PortId::J2).command_register(), 0x27);
     EXPECT_EQ(tm.clock.now_us() - before, 400000u);
     EXPECT_EQ(tm.sent(), "");
+}
+
+// A request to end (SIGTERM) that comes during a delay ends the program there, a delay of
+// nine units in a key message too; a break still ends with its register back and interrupts on.
+TEST(SerialLineDelays, ARequestToEndCutsADelayShort) {
+    struct Case {
+        const char* name;
+        std::string message;  // F1's message
+        std::string keys;
+        uint64_t delay_us;
+    } cases[] = {
+        {"a break", "", "\x1B|", 400000},
+        {"a key message's pause", "ab~d9cd", "\x1BS", 900000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramSession s;
+        SerialPort& port = s.tm.machine().port(PortId::J2);
+        uint64_t started = 0;
+        s.tm.env.then([&] {
+            set_key_area(s.program.record(), {c.message}, {});
+            s.tm.sent();
+            started = s.tm.clock.now_us();
+            s.tm.type(c.keys);
+            s.tm.env.during_next_sleep([&] { s.tm.machine().request_exit(143); });
+        });
+        ASSERT_TRUE(s.run());
+        EXPECT_EQ(s.status, 143);
+        EXPECT_LT(s.tm.clock.now_us() - started, c.delay_us);
+        EXPECT_EQ(s.tm.sent(), c.message.empty() ? "" : "ab");
+        EXPECT_EQ(port.command_register(), 0x27);
+        EXPECT_TRUE(s.tm.j2.breaks.empty() || !s.tm.j2.breaks.back());
+        EXPECT_TRUE(port.interrupts());
+    }
 }
 
 TEST_F(SerialLine, DefaultConfigurationIs300BaudOneStopBitNoParityOnJ2) {

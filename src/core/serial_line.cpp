@@ -90,14 +90,23 @@ uint8_t Program::echo_back(uint8_t ch) {
     return ch;
 }
 
+// The controller's register is put back and interrupts allowed again however the delay ends:
+// a request to end the program, taken in the delay, must not leave the line in a break.
 Entry Program::send_break() {
     m_.interrupts_off();
     const uint16_t port = rec_.break_port();
     const uint8_t value = m_.port_in(port);
+    struct BreakEnd {
+        Machine& m;
+        uint16_t port;
+        uint8_t value;
+        ~BreakEnd() {
+            m.port_out(port, value);
+            m.interrupts_on();
+        }
+    } end{m_, port, value};
     m_.port_out(port, static_cast<uint8_t>(value | 0x09));
     delay(4);
-    m_.port_out(port, value);
-    m_.interrupts_on();
     return Entry::LoopTop;
 }
 

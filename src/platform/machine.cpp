@@ -104,20 +104,24 @@ void Machine::interrupts_on() {
 
 void Machine::wait(WaitKind kind, uint64_t max_us) {
     spin_ = 0;
-    // A request to end is taken at any wait of the program but a delay (a break ends as it
-    // began): a dialogue or a hold screen waiting for a key ends as the main loop would, and so
-    // does a main loop kept busy by a host that sends faster than it shows.
-    if (kind != WaitKind::Sleep) {
-        if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output) {
-            if (console_.keyboard_ended()) take_gone_lines();
-        }
-        check_exit_request();
+    // A request to end is taken at any wait of the program, a delay too: a dialogue or a hold
+    // screen waiting for a key ends as the main loop would, and so does a main loop kept busy
+    // by a host that sends faster than it shows. Whoever changes the machine around a delay
+    // (the break) puts it back however the delay ends. Once the request has been taken the
+    // program only finishes (a file being received is saved): the devices are still served
+    // for it, and a wait that could last ends it again.
+    if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output) {
+        if (console_.keyboard_ended()) take_gone_lines();
     }
+    if (!exit_taken_ || kind != WaitKind::Service) check_exit_request();
     environment_.wait(kind, max_us);
     last_service_us_ = clock_.now_us();
 }
 
+// Once a request to end has been taken, delays pace a host that no longer matters: they pass
+// at once.
 void Machine::sleep_us(uint64_t us) {
+    if (exit_taken_) return;
     uint64_t end = clock_.now_us() + us;
     for (uint64_t now = clock_.now_us(); now < end; now = clock_.now_us())
         wait(WaitKind::Sleep, end - now);
@@ -143,8 +147,10 @@ void Machine::maybe_service() {
     if (now - last_service_us_ >= kServiceIntervalUs) wait(WaitKind::Service, 0);
 }
 
-void Machine::check_exit_request() const {
-    if (exit_request_) throw ExitRequested{*exit_request_};
+void Machine::check_exit_request() {
+    if (!exit_request_) return;
+    exit_taken_ = true;
+    throw ExitRequested{*exit_request_};
 }
 
 void Machine::take_gone_lines() {

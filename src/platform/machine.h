@@ -179,7 +179,7 @@ class Machine {
     Environment& environment() { return environment_; }
 
     // Lets the environment run (a wait of the given kind), after which the program goes on.
-    // Every wait but a delay takes a request to end. Once no key can come any more (the input
+    // Every wait takes a request to end. Once no key can come any more (the input
     // of a run with no screen has ended), a wait that can last (a key, a poll, a device's
     // output) also takes a hangup while bytes from the far end are still unread: nothing would
     // ever read them. With a user at the keyboard the wait goes on, and a hold screen shows the
@@ -196,7 +196,7 @@ class Machine {
         if (++spin_ >= kSpinLimit) wait(WaitKind::Poll, kPollWaitUs);
     }
     void maybe_service();
-    void check_exit_request() const;
+    void check_exit_request();
     void take_gone_lines();
     static bool hangup_seen(void* context, SerialPort& port);
 
@@ -217,6 +217,7 @@ class Machine {
     uint8_t service_tick_ = 0;
     uint64_t last_service_us_ = 0;
     std::optional<int> exit_request_;
+    bool exit_taken_ = false;  // a wait has thrown the request: the program is ending
     std::string* transcript_ = nullptr;
     bool exit_on_hangup_[2] = {false, false};
     std::optional<PortId> ended_by_hangup_;

@@ -101,6 +101,7 @@ class SerialPort final : public EventSource {
 
     // While interrupts are held off nothing enters the receive area.
     void set_interrupts(bool on) { interrupts_ = on; }
+    bool interrupts() const { return interrupts_; }
 
     // Called by the interrupt-like side: bytes the host sends while the program runs.
     bool hung_up_reported() const { return hangup_reported_; }

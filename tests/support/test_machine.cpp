@@ -6,6 +6,13 @@ void ScriptedEnvironment::wait(WaitKind kind, uint64_t max_us) {
     ++counts_[static_cast<int>(kind)];
     switch (kind) {
         case WaitKind::Sleep:
+            if (sleep_step_) {
+                clock_.advance_us(max_us / 2);
+                auto step = std::move(sleep_step_);
+                sleep_step_ = nullptr;
+                step();
+                return;
+            }
             clock_.advance_us(max_us);
             return;
         case WaitKind::Service:

@@ -30,6 +30,9 @@ class ScriptedEnvironment final : public Environment {
     // Adds a step: it runs at the next wait in which the program cannot go on by itself.
     void then(std::function<void()> step) { steps_.push_back(std::move(step)); }
     bool done() const { return steps_.empty(); }
+    // A step for the next delay: half of the delay passes, then the step runs and the delay's
+    // wait returns early, as a key or a signal wakes a real one.
+    void during_next_sleep(std::function<void()> step) { sleep_step_ = std::move(step); }
     // The next `n` armed idle passes return at once without taking a step.
     void allow_armed_passes(uint64_t n) { free_armed_passes_ += n; }
     // Virtual time that each armed idle pass lets pass.
@@ -40,6 +43,7 @@ class ScriptedEnvironment final : public Environment {
   private:
     VirtualClock& clock_;
     std::deque<std::function<void()>> steps_;
+    std::function<void()> sleep_step_;
     uint64_t free_armed_passes_ = 0;
     uint64_t counts_[8] = {};
 };
