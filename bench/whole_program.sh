@@ -5,13 +5,15 @@
 # alone (script to /dev/null) back to back, in an order that turns from round to round; the
 # ratios are taken within each round, and their median and spread over the rounds are shown.
 # CPU: the seconds of kestrel's own process, of tmux's server and of script, each without
-# cat. Then kestrel idle on exec:sleep 60, its CPU use over 10 seconds. Where Xvfb is
+# cat. Then kestrel idle on exec:sleep 60, and waiting there in a key message for a text that
+# never comes, its CPU use over 10 seconds each. Where Xvfb is
 # installed, the plain text and the idle again in kestrel's window (--ui window).
 #
 #     bench/whole_program.sh build/kestrel [ROUNDS]
 #
 # Goals: on plain text kestrel at least 90 % of the pty's speed and at least twice tmux's (the
-# medians); on every input kestrel's CPU at most a third of tmux's; idle under 1 % of a core.
+# medians); on every input kestrel's CPU at most a third of tmux's; idle, and waiting for a
+# host text, under 1 % of a core.
 set -eu
 
 kestrel=${1:?usage: whole_program.sh KESTREL-BINARY [ROUNDS]}
@@ -180,11 +182,16 @@ for input in plain escapes short; do
 done
 
 # Idle: standard input stays open (a FIFO with a writer) so the front end keeps watching it.
-# The CPU use (% of a core) of kestrel with the front end $1 over idle_seconds.
+# The CPU use (% of a core) of kestrel with the front end $1 over idle_seconds, after the keys
+# $2 (Z-100 key codes, for printf) if any.
 idle_cpu() {
     "$kestrel" --ui "$1" --j2 'exec:sleep 60' <keys >/dev/null 2>&1 &
     idle_pid=$!
     sleep 1
+    if [ -n "${2:-}" ]; then
+        printf "$2" >&3
+        sleep 1
+    fi
     before=$(ticks)
     sleep $idle_seconds
     after=$(ticks)
@@ -200,6 +207,10 @@ mkfifo keys
 exec 3<>keys
 cpu=$(idle_cpu none)
 printf '\nIdle, exec:sleep 60 for %d seconds\n' $idle_seconds
+printf '  kestrel CPU: %s%% of a core (goal under 1%%: %s)\n' "$cpu" "$(goal "$cpu")"
+# F0 gives F1 the message ~"never", a wait for a text the host never sends; F1 plays it.
+cpu=$(idle_cpu none '\033J~"never"\000\033S')
+printf '\nA key message waiting for a host text, exec:sleep 60 for %d seconds\n' $idle_seconds
 printf '  kestrel CPU: %s%% of a core (goal under 1%%: %s)\n' "$cpu" "$(goal "$cpu")"
 
 # The window, on a private X server.

@@ -136,6 +136,26 @@ TEST_F(AsciiSend, NoXonWithin65536PassesAbandonsTheSend) {
     EXPECT_EQ(tm.sent(), "");
 }
 
+// The XON wait counts passes, each a short sleep when nothing comes: 65,536 of them last
+// a sensible wall time.
+TEST_F(AsciiSend, TheXonWaitLastsSecondsOfQuietPasses) {
+    tm.dir.write("LINES.TXT", kThreeLines);
+    acknowledge(false);
+    on_start = [this] { tm.host("\x13"); };
+    then_send("LINES.TXT");
+    uint64_t started = 0;
+    tm.env.then([&] {
+        tm.env.armed_passes_take_their_bound = true;
+        tm.env.allow_armed_passes(70000);
+        started = tm.clock.now_us();
+    });
+    then_wait();
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "External computer did not return XON."));
+    EXPECT_GE(tm.clock.now_us() - started, 5000000u);
+    EXPECT_LE(tm.clock.now_us() - started, 20000000u);
+}
+
 TEST_F(AsciiSend, StopKeyDuringAWaitAbortsAtOnce) {
     for (const char* key : {"\x1A", "\x03"}) {
         SCOPED_TRACE(static_cast<int>(key[0]));

@@ -164,6 +164,28 @@ TEST_F(KeyPlayback, FiftyNineSecondsOfSilenceEndTheWait) {
     EXPECT_TRUE(tm.env.done());
 }
 
+// The wait for a host text runs on its deadline and on the line's input: a quiet pass may
+// sleep long, and the 59 seconds take a few thousand passes, not hundreds of thousands.
+TEST_F(KeyPlayback, AWaitForAHostTextIdlesInFewPasses) {
+    start_with({"go~\"ready\"ok"});
+    press_and_expect(fkey(1), "go");
+    uint64_t started = 0, passes = 0;
+    tm.env.then([&] {
+        tm.env.armed_passes_take_their_bound = true;
+        tm.env.allow_armed_passes(100000);
+        started = now();
+        passes = tm.env.waits(WaitKind::IdleArmed);
+    });
+    tm.env.then([&] {
+        EXPECT_TRUE(screen_shows(tm, "Search string not received."));
+        EXPECT_GE(now() - started, 58 * kSecond);
+        EXPECT_LE(now() - started, 60 * kSecond);
+        EXPECT_LT(tm.env.waits(WaitKind::IdleArmed) - passes, 6000u);
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(tm.env.done());
+}
+
 TEST_F(KeyPlayback, TypedKeysDuringAWait) {
     start_with({"a~\"X\"b"});
     press_and_expect(fkey(1), "a");

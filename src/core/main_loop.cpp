@@ -140,6 +140,14 @@ size_t Program::receive_text_run() {
     return k;
 }
 
+// Only the XON wait counts passes; the other waits run on the seconds deadline or on the
+// line's input, and a key source that gave nothing has more soon.
+IdleWait Program::idle_wait() const {
+    if (rec_.hook(Slot::key_source) != Routine::idle_key) return IdleWait::Counted;
+    if (rec_.hook(Slot::send_gate) != Routine::waiting_gate) return IdleWait::Quiet;
+    return line_.host_xoff_seen ? IdleWait::Counted : IdleWait::Deadline;
+}
+
 namespace {
 // The entry points that go on inside the passes of the loop.
 bool within_pass(Entry e) {
@@ -151,11 +159,7 @@ bool within_pass(Entry e) {
 Entry Program::run_passes(Entry at) {
     for (;;) {
         if (at == Entry::LoopTop) {
-            if (!moved_) {
-                Routine gate = rec_.hook(Slot::send_gate);
-                m_.idle(gate == Routine::waiting_gate ||
-                        rec_.hook(Slot::key_source) != Routine::idle_key);
-            }
+            if (!moved_) m_.idle(idle_wait());
             if (rec_.hook_changes() != planned_hooks_) {
                 plan_receive_stage();
                 // Printer copy that failed on the last character turned itself off, which

@@ -257,6 +257,7 @@ class Program {
     void console_line_end(uint8_t ch);
     Entry enter(Entry e);
     Entry run_passes(Entry at);
+    IdleWait idle_wait() const;
     void plan_receive_stage();
     size_t receive_text_run();
     void restart_hooks();

@@ -127,7 +127,7 @@ void Machine::sleep_us(uint64_t us) {
         wait(WaitKind::Sleep, end - now);
 }
 
-void Machine::idle(bool armed) {
+void Machine::idle(IdleWait idle_wait) {
     check_exit_request();
     // Something may have arrived while the pass waited elsewhere (a poll in a loop): then
     // there is work, and no reason to wait.
@@ -136,10 +136,17 @@ void Machine::idle(bool armed) {
         spin_ = 0;
         return;
     }
-    if (armed)
-        wait(WaitKind::IdleArmed, kArmedIdleUs);
-    else
-        wait(WaitKind::Idle, kForever);
+    switch (idle_wait) {
+        case IdleWait::Quiet:
+            wait(WaitKind::Idle, kForever);
+            break;
+        case IdleWait::Deadline:
+            wait(WaitKind::IdleArmed, kDeadlineIdleUs);
+            break;
+        case IdleWait::Counted:
+            wait(WaitKind::IdleArmed, kCountedIdleUs);
+            break;
+    }
 }
 
 void Machine::maybe_service() {

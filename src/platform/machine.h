@@ -37,6 +37,14 @@ struct MachineConfig {
     uint16_t memory_top = 0xA000;
 };
 
+// What a pass of the main loop that moved nothing waits for, besides input and a key.
+enum class IdleWait : uint8_t {
+    Quiet,     // nothing is armed: nothing else
+    Deadline,  // a wait runs on the seconds deadline: a bound of a few tens of milliseconds
+    Counted,   // a wait counts the passes (the XON wait), or a key source has more to give:
+               // a short bound, so that 65,536 passes last about ten seconds
+};
+
 // Thrown out of a wait of the program when the machine has been asked to end (a signal, a
 // hangup with the exit policy). The program ends as its EXIT command does.
 struct ExitRequested {
@@ -141,7 +149,7 @@ class Machine {
     Clock& clock() { return clock_; }
     uint32_t delay_unit_us() const { return config_.delay_unit_us; }
     void sleep_us(uint64_t us);
-    void idle(bool armed);
+    void idle(IdleWait wait);
 
     Dos& dos() { return dos_; }
 
@@ -189,7 +197,8 @@ class Machine {
   private:
     static constexpr int kSpinLimit = 4;
     static constexpr uint64_t kPollWaitUs = 10000;
-    static constexpr uint64_t kArmedIdleUs = 150;
+    static constexpr uint64_t kCountedIdleUs = 150;
+    static constexpr uint64_t kDeadlineIdleUs = 40000;
     static constexpr uint64_t kServiceIntervalUs = 5000;
 
     void note_spin() {

@@ -18,7 +18,7 @@ void ScriptedEnvironment::wait(WaitKind kind, uint64_t max_us) {
         case WaitKind::Service:
             return;
         case WaitKind::IdleArmed:
-            clock_.advance_us(armed_pass_us);
+            clock_.advance_us(armed_passes_take_their_bound ? max_us : armed_pass_us);
             if (free_armed_passes_ > 0) {
                 --free_armed_passes_;
                 return;

@@ -37,6 +37,9 @@ class ScriptedEnvironment final : public Environment {
     void allow_armed_passes(uint64_t n) { free_armed_passes_ += n; }
     // Virtual time that each armed idle pass lets pass.
     uint64_t armed_pass_us = 0;
+    // Each armed idle pass lets pass all the time the program allows it, as a quiet line and
+    // an idle keyboard would, in place of armed_pass_us.
+    bool armed_passes_take_their_bound = false;
 
     uint64_t waits(WaitKind kind) const { return counts_[static_cast<int>(kind)]; }
 
