@@ -1,5 +1,6 @@
 // How a serial port reads its descriptor: a block is followed by the next read at once, a few
-// bytes (a serial line's rate) are not followed by a read that would find nothing.
+// bytes (a serial line's rate) are not followed by a read that would find nothing, and a host
+// that sends in bulk but slower than the port reads is left to gather a batch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+#include "platform/read_pacing.h"
 #include "platform/serial_port.h"
 
 namespace kestrel::testing {
@@ -76,13 +79,66 @@ TEST(SerialPortReading, NoEmptyReadAfterAFewBytesAndNoWaitAfterABlock) {
         EXPECT_EQ(host.empty_reads, 0);
 
         // A block, and more sent while it is being taken: read without waiting for poll().
-        const std::string block(SerialPort::kStreamingRead, 'x');
+        const std::string block(ReadPacing::kFewBytes, 'x');
         host.send(block);
         serve(port);
         EXPECT_EQ(port.status() & kStatusInputWaiting, kStatusInputWaiting);
         host.send("yz");
         EXPECT_EQ(take_waiting(port), block + "yz");
         EXPECT_EQ(host.reads, 3);
+        EXPECT_EQ(host.empty_reads, 0);
+    }
+}
+
+TEST(ReadPacing, WhenToReadAgain) {
+    struct Case {
+        const char* what;
+        size_t n;
+        bool filled;
+        uint64_t gathered_us;  // since the read before
+        NextRead next;
+    } cases[] = {
+        {"nothing", 0, false, 500, {false, 0}},
+        {"a few bytes", ReadPacing::kFewBytes - 1, false, 500, {false, 0}},
+        {"as much as asked for", 600, true, 500, {true, 0}},
+        {"a block", ReadPacing::kBlock, false, 500, {true, 0}},
+        {"a host nearly as fast as the reads", 2048, false, 15, {true, 0}},
+        {"a batch in a third of the time", 1024, false, 100, {false, 300}},
+        {"at most a millisecond", 1024, false, 5000, {false, ReadPacing::kLongestHoldUs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadPacing pacing;
+        pacing.after_read(ReadPacing::kBlock, false, 1000);
+        const NextRead next = pacing.after_read(c.n, c.filled, 1000 + c.gathered_us);
+        EXPECT_EQ(next.at_once, c.next.at_once);
+        EXPECT_EQ(next.hold_us, c.next.hold_us);
+    }
+}
+
+// With the machine's clock, a batch gathers in the kernel: the descriptor is not watched and
+// not read until the hold is over.
+TEST(SerialPortReading, ABusyHostSlowerThanTheReadsIsLeftToGatherABatch) {
+    for (bool interrupt_like : {true, false}) {
+        SCOPED_TRACE(interrupt_like ? "filled like the interrupt" : "staged");
+        PipeHost host(interrupt_like);
+        SerialPort port(0xEC, &host);
+        VirtualClock clock;
+        port.set_clock(&clock);
+        clock.advance_us(1000);
+        const std::string first(1024, 'a');
+        host.send(first);
+        serve(port);
+        const uint64_t hold_until = port.deadline_us();
+        EXPECT_EQ(hold_until, 1000 + ReadPacing::kLongestHoldUs);
+        host.send("rest");
+        EXPECT_EQ(take_waiting(port), first);
+        pollfd fds[1];
+        const int n = port.watch(fds, 1);
+        EXPECT_TRUE(n == 0 || !(fds[0].events & POLLIN));
+        EXPECT_EQ(host.reads, 1);
+        clock.advance_us(hold_until - clock.now_us());
+        EXPECT_EQ(take_waiting(port), "rest");
         EXPECT_EQ(host.empty_reads, 0);
     }
 }

@@ -32,6 +32,7 @@ Machine::Machine(const MachineConfig& config, Clock& clock, Environment& environ
     j2_.set_config(line_config_);
     printer_.set_config(found_config(j1_.address()));
     for (SerialPort* p : {&j1_, &j2_}) {
+        p->set_clock(&clock_);
         p->on_hangup = &Machine::hangup_seen;
         p->hangup_context = this;
     }

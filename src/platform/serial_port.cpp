@@ -101,11 +101,19 @@ void SerialPort::read_backend() {
         staging_end_ -= staging_pos_;
         staging_pos_ = 0;
     }
+    hold_until_us_ = 0;
     while (staging_end_ < kStagingSize) {
         const size_t want = kStagingSize - staging_end_;
         const size_t n = backend_->read(&staging_[staging_end_], want);
         staging_end_ += n;
-        streaming_ = n >= kStreamingRead;
+        if (!clock_ || backend_->fd() < 0) {
+            streaming_ = n >= ReadPacing::kFewBytes;
+        } else {
+            const uint64_t now = clock_->now_us();
+            const NextRead next = pacing_.after_read(n, n == want, now);
+            streaming_ = next.at_once;
+            if (next.hold_us != 0) hold_until_us_ = now + next.hold_us;
+        }
         if (n < want) break;  // nothing more just now
     }
     if (backend_->take_error()) error_pending_ = true;
@@ -127,9 +135,11 @@ int SerialPort::end_gone_line() {
 
 uint8_t SerialPort::status_slow() {
     // While bytes keep coming in blocks, the next block is read as soon as the last is used up,
-    // without waiting for poll() to report it. After a few bytes (a serial line's rate) the next
-    // read would find nothing: poll() reports the next ones.
-    if (staging_pos_ == staging_end_ && (streaming_ || backend_->fd() < 0)) read_backend();
+    // without waiting for poll() to report it; after a hold (ReadPacing), once it is over. After
+    // a few bytes (a serial line's rate) the next read would find nothing: poll() reports the
+    // next ones.
+    if (staging_pos_ == staging_end_ && (streaming_ || backend_->fd() < 0 || hold_over()))
+        read_backend();
     // A staged backend tops the area up in batches: at most 255 wait, and the area is refilled
     // once half of them have been read.
     if (staging_pos_ != staging_end_ && (interrupt_like_ || count_ <= kStagedFillLimit / 2))
@@ -205,7 +215,8 @@ int SerialPort::watch(pollfd* fds, int max) {
 }
 
 uint64_t SerialPort::deadline_us() const {
-    return backend_->deadline_us();
+    const uint64_t backend = backend_->deadline_us();
+    return hold_until_us_ != 0 && hold_until_us_ < backend ? hold_until_us_ : backend;
 }
 
 void SerialPort::service(const pollfd* fds, int count, uint64_t now_us) {
@@ -222,6 +233,10 @@ void SerialPort::service(const pollfd* fds, int count, uint64_t now_us) {
     } else if (backend_->fd() < 0) {
         read_backend();
         flush();
+    }
+    if (hold_until_us_ != 0 && now_us >= hold_until_us_) {
+        hold_until_us_ = 0;
+        if (staging_pos_ == staging_end_) read_backend();
     }
     if (backend_->take_error()) error_pending_ = true;
     // What waits for a far end that has gone would never be taken.

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/line_backend.h"
+#include "platform/read_pacing.h"
 #include "platform/serial_config.h"
 
 namespace kestrel {
@@ -37,12 +39,13 @@ class SerialPort final : public EventSource {
     static constexpr uint16_t kStagedFillLimit = 255;
     static constexpr size_t kStagingSize = 64 * 1024;
     static constexpr size_t kOutputSize = 4096;
-    // A read that brings at least this much shows a host sending faster than it is read.
-    static constexpr size_t kStreamingRead = 512;
 
     SerialPort(uint16_t address, LineBackend* backend);
 
     uint16_t address() const { return address_; }
+    // The clock that paces the reads of a busy line (read_pacing.h); without one, every block
+    // is followed by the next read at once.
+    void set_clock(Clock* clock) { clock_ = clock; }
     LineBackend& backend() { return *backend_; }
     void set_backend(LineBackend* backend);
 
@@ -130,8 +133,10 @@ class SerialPort final : public EventSource {
     void fill_area();
     void read_backend();
     bool reading() const {
-        return !reading_held_ && staging_end_ < kStagingSize && backend_->wants_input();
+        return !reading_held_ && hold_until_us_ == 0 && staging_end_ < kStagingSize &&
+               backend_->wants_input();
     }
+    bool hold_over() const { return hold_until_us_ != 0 && clock_->now_us() >= hold_until_us_; }
     void check_hangup();
 
     uint16_t address_;
@@ -144,6 +149,9 @@ class SerialPort final : public EventSource {
     bool error_pending_ = false;
     bool hangup_reported_ = false;
     bool streaming_ = false;  // the last read from the backend brought a block
+    Clock* clock_ = nullptr;
+    ReadPacing pacing_;
+    uint64_t hold_until_us_ = 0;  // the descriptor is left alone until then (0: not held)
     bool reading_held_ = false;
     bool watched_reading_ = false;  // the last watch() asked for input
     bool far_end_closed_ = false;   // reported by the descriptor while the port was not reading
