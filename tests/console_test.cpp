@@ -607,6 +607,26 @@ TEST(Console, CharacterEditsMoveThePixelsOfTheRow) {
 namespace kestrel {
 namespace {
 
+// Every row written whole in runs leaves no pixel the rows know of, but the plane is still not
+// blank between its scan lines: ESC E clears all of it, as it does after one byte at a time.
+TEST(Console, ClearScreenAfterRowsWrittenWholeInRunsClearsTheWholePlane) {
+    std::string script = "\033x1\033v\033H";
+    for (int r = 0; r < Screen::kRows; ++r)
+        script += at(r, 0) + std::string(Screen::kCols, 'x');
+    script += "\033E";
+    auto one = std::make_unique<Term>();
+    auto bulk = std::make_unique<Term>();
+    for (auto* t : {one.get(), bulk.get()}) {
+        std::fill(t->video.plane(), t->video.plane() + VideoMemory::kPlaneSize, 0xA5);
+        ++t->video.graphics_changes;
+    }
+    one->feed(script);
+    bulk->con.write(reinterpret_cast<const uint8_t*>(script.data()), script.size());
+    EXPECT_TRUE(std::equal(one->video.plane(), one->video.plane() + VideoMemory::kPlaneSize,
+                           bulk->video.plane()));
+    EXPECT_EQ(bulk->video.plane()[0x50], 0);  // between the scan lines of row 0
+}
+
 // Bulk writing must leave exactly what writing byte by byte leaves: cells, cursor, modes,
 // video memory and the change count, whatever the text and the modes.
 TEST(Console, WriteInBulkEqualsPutByByte) {

@@ -116,7 +116,7 @@ void Console::delete_char() {
 void Console::clear_screen() {
     for (int r = 0; r <= kLastScrollRow; ++r)
         std::memcpy(screen_.row(r), kBlankRow, sizeof kBlankRow);
-    if (video_.any_pixels()) {
+    if (video_.drawn_since_cleared()) {
         uint8_t status_text[Screen::kCols];
         std::memcpy(status_text, video_.text_shadow(Screen::kStatusRow), Screen::kCols);
         video_.clear_all();

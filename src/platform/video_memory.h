@@ -31,6 +31,7 @@ class VideoMemory {
     uint8_t* plane() {
         put_rows_in_place();
         clear_rows_ = 0;
+        drawn_ = true;
         return plane_.data();
     }
     const uint8_t* plane() const {
@@ -44,6 +45,9 @@ class VideoMemory {
     // Whether some pixel of the plane, or of a text row, may be set. A row counts as clear from
     // the time its pixels are cleared whole until the plane is next handed out writable.
     bool any_pixels() const { return clear_rows_ != kAllRowsClear; }
+    // Whether the plane has been handed out writable since it was last cleared whole: then any
+    // byte may be set, between the scan lines too; otherwise only text shadows are.
+    bool drawn_since_cleared() const { return drawn_; }
     bool pixels_in(int row) const { return !(clear_rows_ >> order_[row] & 1); }
 
     // Clears the 8x9 pixels of the cells [col0, col1) of a text row.
@@ -68,10 +72,11 @@ class VideoMemory {
     void delete_cell(int row, int col) { shift_cells(row, col + 1, col); }
     // All of video memory zero, pixels and text shadow, every row in its place.
     void clear_all() {
-        if (any_pixels()) ++graphics_changes;
+        if (drawn_) ++graphics_changes;
         plane_.fill(0);
         order_.reset();
         clear_rows_ = kAllRowsClear;
+        drawn_ = false;
     }
 
     // Text rows first..last turn by one with everything in their blocks (RowOrder).
@@ -127,6 +132,7 @@ class VideoMemory {
     mutable RowOrder order_;
     // Bit b: the displayed pixels of the block stored at b * 0800h are all clear.
     mutable uint32_t clear_rows_ = kAllRowsClear;
+    bool drawn_ = false;
 };
 
 }  // namespace kestrel
