@@ -91,6 +91,21 @@ TEST_F(AsciiReceive, CommandStringGoesOutBeforeTheReceive) {
     EXPECT_EQ(tm.dir.read("IN.TXT"), in_records("the notes\r\n\x1A"));
 }
 
+// A key typed as the dialogue ends goes out before the command string, which loses none of
+// its characters.
+TEST_F(AsciiReceive, AKeyTypedAsTheCommandStringStartsGoesFirst) {
+    tm.env.then([this] {
+        tm.sent();
+        tm.type(
+            "\x1B"
+            "1DIN.TXT\rtype notes\r");
+    });
+    tm.env.then([this] { tm.type("\rX"); });
+    tm.env.then([this] { EXPECT_EQ(tm.sent(), "Xtype notes\r"); });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(tm.env.done());
+}
+
 TEST_F(AsciiReceive, DiskFullKeepsTheRecordsWrittenSoFar) {
     const std::string data = text_lines(100000);
     then_receive("IN.TXT");

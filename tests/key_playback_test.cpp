@@ -114,6 +114,38 @@ TEST(KeyPlaybackCommands, TildeCommands) {
     }
 }
 
+// A key typed while a message plays goes to the host first; the message's character of that
+// pass follows, none is lost. A function key that starts another message abandons it.
+TEST(KeyPlaybackTyping, ATypedKeyGoesBeforeTheMessagesCharacter) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> messages;
+        std::string with_f1;   // typed together with F1
+        std::string in_pause;  // typed during the message's pause
+        std::string sent;
+    } cases[] = {
+        {"a key typed with F1", {"abcdefgh"}, "X", "", "Xabcdefgh"},
+        {"a key typed in a pause", {"abc~d5defghij"}, "", "X", "abcXdefghij"},
+        {"two keys typed in a pause", {"abc~d5def"}, "", "XY", "abcXYdef"},
+        {"F1 again in a pause goes on", {"abc~d5def"}, "", fkey(1), "abcdef"},
+        {"F2 in a pause abandons F1", {"abc~d5def", "xyz"}, "", fkey(2), "abcxyz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramSession s;
+        s.tm.env.then([&] {
+            set_key_area(s.program.record(), c.messages, {{10, ""}});
+            s.tm.sent();
+            s.tm.type(fkey(1) + c.with_f1);
+            s.tm.env.allow_armed_passes(10);
+            if (!c.in_pause.empty()) s.tm.env.during_next_sleep([&] { s.tm.type(c.in_pause); });
+        });
+        s.tm.env.then([&] { EXPECT_EQ(s.tm.sent(), c.sent); });
+        EXPECT_FALSE(s.run());
+        EXPECT_TRUE(s.tm.env.done());
+    }
+}
+
 TEST_F(KeyPlayback, AMismatchStartsTheTextAgainWithTheNextCharacter) {
     start_with({"~\"AB\"ok"});
     then_type_playing(fkey(1));

@@ -98,6 +98,7 @@ void Program::restart_hooks() {
     if (was_tek) tek_.tek_screen_restore();
     line_.watch_host_xoff = false;
     keys_.stop_typed = 0;
+    held_back_ = false;
     moved_ = true;
 }
 
@@ -204,15 +205,28 @@ Entry Program::run_passes(Entry at) {
             at = Entry::KeyStage;
         }
         if (at == Entry::KeyStage) {
-            Flow f{kNoChar};
-            if (rec_.hook(Slot::key_source) != Routine::idle_key) f = hook(Slot::key_source, ch_);
-            ch_ = f.ch;
-            if (f.entry != Entry::None) {
-                at = f.entry;
-                if (within_pass(at)) continue;
-                return at;
+            if (held_back_ && held_under_ == rec_.key_source_sets()) {
+                ch_ = held_char_;
+            } else {
+                Flow f{kNoChar};
+                if (rec_.hook(Slot::key_source) != Routine::idle_key)
+                    f = hook(Slot::key_source, ch_);
+                ch_ = f.ch;
+                if (f.entry != Entry::None) {
+                    held_back_ = false;
+                    at = f.entry;
+                    if (within_pass(at)) continue;
+                    return at;
+                }
             }
+            held_back_ = false;
+            // A typed key goes first; the key source's character waits for a later pass.
             if (m_.con_ready()) {
+                if (ch_ != kNoChar) {
+                    held_back_ = true;
+                    held_char_ = ch_;
+                    held_under_ = rec_.key_source_sets();
+                }
                 moved_ = true;
                 at = dispatch_key(m_.con_get());
                 if (within_pass(at)) continue;

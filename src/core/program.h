@@ -275,7 +275,12 @@ class Program {
     bool plain_receive_ = false;
     bool plain_records_ = false;
     uint64_t planned_hooks_ = ~0ull;
-    uint8_t ch_ = kNoChar;         // the character in hand
+    uint8_t ch_ = kNoChar;  // the character in hand
+    // The key source's character of a pass whose typed key went first: it follows in the next
+    // key stage, unless key_source has been set since (another message, a restart, ...).
+    bool held_back_ = false;
+    uint8_t held_char_ = kNoChar;
+    uint64_t held_under_ = 0;      // key_source_sets() when it was held back
     bool moved_ = true;            // the current pass moved a character
     bool printer_failed_ = false;  // printer copy failed on the last character received
     uint8_t file_in_use_ = 0;

@@ -21,12 +21,17 @@ Entry KeyMessages::select_key(int n) {
     SetupRecord& rec = p_.record();
     if (waiting()) end_wait();
     if (n != play_.current_key) {
+        // Only one message plays: the one before is abandoned, and so is a character it has
+        // given and not yet sent (the main loop holds it back while a typed key goes first).
+        rec.set_hook(Slot::key_source, Routine::idle_key);
         play_.current_key = static_cast<uint8_t>(n);
         KeyArea area(rec);
         play_.play_pos = area.entry(n) + 1;
         if (area[play_.play_pos] == kNul) return Entry::LoopTop;
+        rec.set_hook(Slot::key_source, Routine::key_playback);
+    } else if (rec.hook(Slot::key_source) != Routine::key_playback) {
+        rec.set_hook(Slot::key_source, Routine::key_playback);
     }
-    rec.set_hook(Slot::key_source, Routine::key_playback);
     p_.keys().stop_typed = 0;
     return Entry::LoopTop;
 }

@@ -147,10 +147,14 @@ class SetupRecord {
     void set_hook_code(Slot s, uint16_t code) {
         set_word(static_cast<uint16_t>(s), code);
         ++hook_changes_;
+        if (s == Slot::key_source) ++key_source_sets_;
     }
     // Raised by every change of a hook slot through set_hook (the main loop keeps a plan of
     // the receive stage and redoes it when this moves).
     uint64_t hook_changes() const { return hook_changes_; }
+    // Raised by every setting of key_source, to the routine it already holds too: a character
+    // that a key source gave belongs to the setting under which it gave it.
+    uint64_t key_source_sets() const { return key_source_sets_; }
     // For writes into the hook slots through data() (a loaded file).
     void note_hooks_changed() { ++hook_changes_; }
 
@@ -189,6 +193,7 @@ class SetupRecord {
   private:
     std::array<uint8_t, kSize> bytes_{};
     uint64_t hook_changes_ = 0;
+    uint64_t key_source_sets_ = 0;
 };
 
 }  // namespace kestrel
