@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Runs of 1 to 16 bytes, or the whole input at once.
     const size_t run = options & 0x80 ? size : ((options >> 1) & 0x0F) + 1;
-    // The user's terminal is drawn every 64 bytes or so and at the end: it gets nothing but kestrel's own bytes.
+    // The user's terminal is drawn every 64 bytes or so and at the end: it gets nothing but
+    // kestrel's own bytes.
     kestrel::Renderer renderer;
     renderer.resize(80, 26);
     std::string drawn;
