@@ -143,6 +143,9 @@ TEST_F(IntelHex, ReceivedRecords) {
     const std::string r3 = hex_record(0, 0x0040, c) + "\r\n";
     const std::string end00 = ":0000000000\r\n";
     const std::string end01 = ":00000001FF\r\n";
+    // "Q" parses as the high digit "A" does: the sum cannot tell them apart.
+    std::string not_a_digit = hex_record(0, 0x0000, "\xA0") + "\r\n";
+    not_a_digit[not_a_digit.find("A0")] = 'Q';
     struct Case {
         const char* name;
         std::string host;
@@ -153,6 +156,7 @@ TEST_F(IntelHex, ReceivedRecords) {
         {"a record received twice is stored once", r1 + r2 + r2 + r3 + end00, a + b + c},
         {"a first record not at 0 leaves the file empty", r2 + r3 + end00, ""},
         {"a gap drops the records after it", r1 + r3 + end00, a},
+        {"a record with a character that is no hex digit is bad", not_a_digit + r1 + end00, a},
         {"text between records is passed by", "junk\r\n" + r1 + "more junk" + r2 + end01, a + b},
         {"address and start records carry no data",
          hex_record(4, 0, std::string("\x00\x00", 2)) + r1 +

@@ -13,6 +13,10 @@ constexpr uint8_t kEndOfFileType = 0x01;
 // Segment and linear address records and start address records: their bytes are no data.
 constexpr uint8_t kFirstAddressType = 0x02;
 constexpr uint8_t kLastAddressType = 0x05;
+
+bool is_hex_digit(uint8_t ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+}
 }  // namespace
 
 uint8_t Transfer::hex_digit_value(uint8_t ch) {
@@ -71,8 +75,13 @@ Flow Transfer::judge_hex_record(uint8_t ch) {
     const uint16_t address = static_cast<uint16_t>(high << 8 | low);
     s_.not_expected = address != s_.hex_expected;
     p_.record().set_hook(Slot::receive_sink, Routine::hex_await_colon);
+    // Characters that are no hexadecimal digits parse to values that may add up by chance:
+    // such a record is as bad as one with a wrong sum.
+    bool digits = true;
+    for (int i = 0; i < 10 + 2 * length; ++i)
+        digits = digits && is_hex_digit(r[i]);
 
-    if (s_.running_sum != 0) {
+    if (s_.running_sum != 0 || !digits) {
         p_.print_text(kChecksumError);
         if (p_.record()[Field::ack_enabled]) {
             p_.line_out(kNak);
