@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_fixture.h"
+#include "support/program_session.h"
 
 namespace kestrel::testing {
 namespace {
@@ -77,17 +78,32 @@ TEST_F(Popup, UnruledPopupIsBlank) {
     EXPECT_FALSE(run());
 }
 
-TEST_F(Popup, ClosingPutsBackTextButNotReverseVideoOrGraphics) {
+// The cells come back as they looked: reverse video, graphics characters and control glyphs
+// where they were, plain cells plain (a graphics-range letter beside graphics characters too).
+TEST_F(Popup, ClosingPutsBackTheCellsAsTheyLooked) {
     tm.env.then([&] {
         fill_screen();
+        program.move_cursor(12, 0);
+        program.print_text(
+            "plain \x1Bpreverse\x1Bq a\x1B"
+            "Fab\x1BG"
+            "b ");
+        program.put_glyph(0x0D);
+        program.print_text("\x1Bp");
+        program.put_glyph(0x1B);
+        program.print_text("\x1Bq end");
+        program.move_cursor(3, 7);
+        std::vector<std::vector<Cell>> before;
+        for (int r = 0; r < 24; ++r)
+            before.emplace_back(&tm.cell(r, 0), &tm.cell(r, 0) + 80);
         ASSERT_TRUE(tm.cell(10, 0).flags & kCellReverse);
         ASSERT_TRUE(tm.cell(11, 0).flags & kCellGraphics);
         program.open_popup(8, true);
         program.close_popup();
-        EXPECT_EQ(tm.text(10), row_text(10));
-        EXPECT_EQ(tm.cell(10, 0).flags, 0);
-        EXPECT_EQ(tm.text(11), row_text(11));
-        EXPECT_EQ(tm.cell(11, 0).flags, 0);
+        for (int r = 0; r < 24; ++r)
+            EXPECT_EQ(std::vector<Cell>(&tm.cell(r, 0), &tm.cell(r, 0) + 80), before[r]) << r;
+        EXPECT_EQ(tm.machine().font_base(), &kNormalFont);
+        EXPECT_EQ(tm.machine().console_modes(), ConsoleModes{.wrap = true});
     });
     EXPECT_FALSE(run());
 }
@@ -154,6 +170,101 @@ TEST_F(Popup, TheSetupScreenAndTheFilterEditorPutRow23BackToo) {
         });
     }
     EXPECT_FALSE(run());
+}
+
+// The status line too: Shift F10 shows "Printer" plain in its place while the host has
+// graphics characters and insert mode on, and the host's modes and the cursor position its
+// ESC j saved stay as they were.
+TEST_F(Popup, TheStatusLineIsDrawnInTheProgramsModes) {
+    ConsoleModes host;
+    then_host(
+        "\x1BY%%\x1Bj\x1BY'(\x1B"
+        "F\x1B@\x1By5");
+    tm.env.then([&] {
+        host = tm.machine().console_modes();
+        tm.type(
+            "\x1B"
+            "1J");
+    });
+    tm.env.then([&] {
+        EXPECT_EQ(tm.row(24).substr(70, 7), "Printer");
+        for (int col = 0; col < 80; ++col)
+            EXPECT_EQ(tm.cell(24, col).flags, 0) << col;
+        EXPECT_EQ(tm.machine().console_modes(), host);
+        EXPECT_EQ(tm.cursor_row(), 7);
+        EXPECT_EQ(tm.cursor_col(), 8);
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(tm.env.done());
+}
+
+}  // namespace
+}  // namespace kestrel::testing
+
+namespace kestrel::testing {
+namespace {
+
+// The host's console modes do not reach a pop-up, and come back when it closes: the host's
+// text before and after the special function menu (F11, then Z) gives the screen it gives
+// with no pop-up in between, and the menu itself is drawn plain.
+TEST(PopupHostModes, APopupDrawsInItsOwnModesAndGivesTheHostsBack) {
+    struct Case {
+        const char* name;
+        std::string modes;  // what the host sends last before F11
+    } cases[] = {
+        {"wrap off", "\x1Bw"},
+        {"graphics characters",
+         "\x1B"
+         "F"},
+        {"reverse video", "\x1Bp"},
+        {"insert character mode", "\x1B@"},
+        {"LF after CR", "\x1Bx8"},
+        {"CR after LF", "\x1Bx9"},
+        {"an ESC Y half sent", "\x1BY"},
+        {"cursor off, saved at row 2", "\x1By5\x1BY\"!\x1Bj\x1BY(\x20"},
+    };
+    std::string before;
+    for (int r = 0; r < 24; ++r) {
+        char line[64];
+        snprintf(line, sizeof line,
+                 "row %02d \x1Bp%s\x1Bq \x1B"
+                 "F%s\x1BG text\r\n",
+                 r, "reverse", "abc");
+        before += line;
+    }
+    const std::string after = "+5after ab`c\r\nnext line\x1Bk|";
+    const std::string f11 =
+        "\x1B"
+        "0K";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramSession with_menu, without;
+        for (ProgramSession* s : {&with_menu, &without}) {
+            s->tm.env.then([s, &c, &before] { s->tm.host(before + c.modes); });
+            s->tm.env.then([s, &f11, menu = s == &with_menu] {
+                if (menu) s->tm.type(f11);
+            });
+            s->tm.env.then([s, menu = s == &with_menu] {
+                if (!menu) return;
+                EXPECT_EQ(s->tm.text(1), "Special Function Menu:");
+                EXPECT_EQ(s->tm.text(3), "A. DIRECTORY of default disk.");
+                for (int col = 0; col < 80; ++col)
+                    EXPECT_EQ(s->tm.cell(3, col).flags, 0) << col;
+                EXPECT_TRUE(s->tm.machine().console().screen().cursor_visible);
+                s->tm.type("Z\r");
+            });
+            s->tm.env.then([s, &after] { s->tm.host(after); });
+            EXPECT_FALSE(s->run());
+            EXPECT_TRUE(s->tm.env.done());
+        }
+        for (int r = 0; r < 24; ++r)
+            EXPECT_TRUE(std::equal(&with_menu.tm.cell(r, 0), &with_menu.tm.cell(r, 0) + 80,
+                                   &without.tm.cell(r, 0)))
+                << "row " << r << ": " << with_menu.tm.text(r);
+        EXPECT_EQ(with_menu.tm.cursor_row(), without.tm.cursor_row());
+        EXPECT_EQ(with_menu.tm.cursor_col(), without.tm.cursor_col());
+        EXPECT_EQ(with_menu.tm.machine().console_modes(), without.tm.machine().console_modes());
+    }
 }
 
 }  // namespace

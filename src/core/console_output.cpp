@@ -1,5 +1,6 @@
 // Text printers, pop-up windows, the status line, HELP and HOME, the small formatters and
 // the routine that empties the serial line.
+#include "core/control_glyphs.h"
 #include "core/program.h"
 #include "core/texts.h"
 
@@ -12,6 +13,15 @@ constexpr int kFirstPopupRow(int rows) {
 }
 constexpr int kScreenPopupRows = 23;
 constexpr int kLastScrollRow = 23;
+constexpr uint8_t kGraphicsFirst = 0x5E, kGraphicsLast = 0x7E;
+
+// The modes the program draws its pop-ups and status line in, whatever the host has set: the
+// power-up modes with wrap on, which the pop-up's restore relies on.
+constexpr ConsoleModes kProgramModes = [] {
+    ConsoleModes m;
+    m.wrap = true;
+    return m;
+}();
 }  // namespace
 
 void Program::print_dollar(const char* text) {
@@ -41,8 +51,12 @@ void Program::move_cursor(int row, int col) {
     m_.con_put(static_cast<uint8_t>(col + 0x20));
 }
 
+// The pop-up and every dialogue in it draw in the program's modes; closing gives the host its
+// own back.
 void Program::open_popup(int rows, bool ruled) {
     if (popup_.saved_rows != 0) close_popup();
+    popup_.host_modes = m_.console_modes();
+    m_.set_console_modes(kProgramModes);
     popup_.saved_rows = static_cast<uint8_t>(rows);
     const int first = kFirstPopupRow(rows);
     popup_.restore = {kEsc, 'Y', static_cast<uint8_t>(m_.cursor_row() + 0x20),
@@ -55,6 +69,7 @@ void Program::open_popup(int rows, bool ruled) {
         const int row = first + i;
         const uint8_t* shadow = video.text_shadow(row);
         std::copy(shadow, shadow + 80, popup_.save[i].begin());
+        m_.text_looks(row, popup_.looks[i].data());
         move_cursor(row, 0);
         print_text("\x1BK");
         if (i == 0 && ruled)
@@ -72,37 +87,77 @@ void Program::open_screen_popup() {
     open_popup(kScreenPopupRows, false);
     const uint8_t* shadow = m_.video().text_shadow(kLastScrollRow);
     std::copy(shadow, shadow + 80, popup_.row23.begin());
+    m_.text_looks(kLastScrollRow, popup_.row23_looks.data());
     popup_.row23_saved = true;
 }
 
 void Program::close_popup() {
     if (popup_.saved_rows == 0) return;
+    m_.set_console_modes(kProgramModes);
     move_cursor(kFirstPopupRow(popup_.saved_rows), 0);
     print_text("\x1BK");
     for (int i = 0; i < popup_.saved_rows; ++i)
-        for (uint8_t b : popup_.save[i])
-            m_.con_put(static_cast<uint8_t>(b + 0x20));
+        put_saved_row(popup_.save[i], popup_.looks[i]);
     if (popup_.row23_saved) {
         // Wrap is off for this row, whose last character would otherwise scroll the screen.
         move_cursor(kLastScrollRow, 0);
         print_text("\x1BK\x1Bw");
-        for (uint8_t b : popup_.row23)
-            m_.con_put(static_cast<uint8_t>(b + 0x20));
+        put_saved_row(popup_.row23, popup_.row23_looks);
         print_text("\x1Bv");
         popup_.row23_saved = false;
     }
     for (uint8_t b : popup_.restore)
         m_.con_put(b);
+    m_.set_console_modes(popup_.host_modes);
     popup_.saved_rows = 0;
 }
 
-// A status line field: the cursor is kept, the 25th line turned on.
+// Reverse video and graphics characters are switched on and off around the cells that had
+// them, the control-glyph table is chosen for the cells drawn from it; the row ends in the
+// looks of plain text.
+void Program::put_saved_row(const SavedRow& chars, const SavedRow& looks) {
+    const GlyphTable* font = m_.font_base();
+    bool reverse = false, graphics = false, glyphs = false;
+    for (int c = 0; c < 80; ++c) {
+        const uint8_t ch = static_cast<uint8_t>(chars[c] + 0x20);
+        const uint8_t look = looks[c];
+        if (reverse != static_cast<bool>(look & kCellReverse)) {
+            reverse = !reverse;
+            print_text(reverse ? "\x1Bp" : "\x1Bq");
+        }
+        if (ch >= kGraphicsFirst && ch <= kGraphicsLast &&
+            graphics != static_cast<bool>(look & kCellGraphics)) {
+            graphics = !graphics;
+            print_text(graphics ? "\x1B"
+                                  "F"
+                                : "\x1B"
+                                  "G");
+        }
+        if (glyphs != static_cast<bool>(look & kCellControlGlyph)) {
+            glyphs = !glyphs;
+            m_.set_font_base(glyphs ? &kControlGlyphTable : font);
+        }
+        m_.con_put(ch);
+    }
+    if (reverse) print_text("\x1Bq");
+    if (graphics)
+        print_text(
+            "\x1B"
+            "G");
+    if (glyphs) m_.set_font_base(font);
+}
+
+// A status line field: the cursor is kept, the 25th line turned on. It is drawn in the
+// program's modes, and the host's (the place its ESC j saved too) are put back.
 void Program::status_field(int column, std::string_view text, bool bell) {
+    const ConsoleModes host = m_.console_modes();
+    m_.set_console_modes(kProgramModes);
     print_text("\x1Bj\x1Bx1");
     if (bell) m_.con_put(0x07);
     move_cursor(24, column);
     print(text);
     print_text("\x1Bk");
+    m_.set_console_modes(host);
 }
 
 Entry Program::status_line_off() {

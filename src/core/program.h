@@ -54,13 +54,18 @@ struct KeyState {
     bool cancel_typed = false;
 };
 
-// Pop-up window: the rows saved under it and where the cursor was.
+// Pop-up window: the rows saved under it (their characters minus 20h, as the text shadow holds
+// them, and the looks of their cells), where the cursor was and the console's modes.
+using SavedRow = std::array<uint8_t, 80>;
 struct PopupState {
     uint8_t saved_rows = 0;
     std::array<uint8_t, 4> restore{};
-    std::array<std::array<uint8_t, 80>, 24> save{};
+    std::array<SavedRow, 24> save{};
+    std::array<SavedRow, 24> looks{};
     bool row23_saved = false;  // the pop-up's dialogue clears the whole screen
-    std::array<uint8_t, 80> row23{};
+    SavedRow row23{};
+    SavedRow row23_looks{};
+    ConsoleModes host_modes{};
 };
 
 // --- Setup file and file services: state ---
@@ -142,6 +147,8 @@ class Program {
     // kept as well and put back with the rest.
     void open_screen_popup();
     void close_popup();
+    // Puts a saved row back from the cursor on, each cell as it looked.
+    void put_saved_row(const SavedRow& chars, const SavedRow& looks);
     void status_field(int column, std::string_view text, bool bell = false);
     Entry status_line_off();
     Entry show_help();

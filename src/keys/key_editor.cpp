@@ -15,8 +15,9 @@ constexpr const char kHeading[] =
 }  // namespace
 
 Entry KeyMessages::key_editor() {
-    p_.print_text("\x1Bw");
+    // Wrap goes off inside the pop-up, which draws in modes of its own.
     p_.open_popup(kPopupRows, true);
+    p_.print_text("\x1Bw");
     ed_.key_number = 1;
     p_.print_text(kHeading);
     KeyArea area(p_.record());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console_modes.h"
 #include "platform/glyph_table.h"
 #include "platform/screen.h"
 #include "platform/video_memory.h"
@@ -85,6 +86,10 @@ class Console {
 
     // ESC z: the power-up state (screen cleared, modes reset); the keyboard queue is kept.
     void reset();
+
+    // The modes (console_modes.h), to keep aside and put back; the keyboard lock is not one.
+    ConsoleModes modes() const;
+    void set_modes(const ConsoleModes& m);
 
   private:
     enum class State : uint8_t {

@@ -86,6 +86,15 @@ class Machine {
     void set_font_base(const GlyphTable* table) { console_.set_font_base(table); }
     uint8_t cursor_row() const { return console_.cursor_row(); }
     uint8_t cursor_col() const { return console_.cursor_col(); }
+    // The console's modes, which no sequence reads back: kept aside and put back whole.
+    ConsoleModes console_modes() const { return console_.modes(); }
+    void set_console_modes(const ConsoleModes& m) { console_.set_modes(m); }
+    // The looks of the cells of a text row (CellFlag), which the text shadow does not hold.
+    void text_looks(int row, uint8_t* looks) const {
+        const Cell* cells = console_.screen().row(row);
+        for (int c = 0; c < Screen::kCols; ++c)
+            looks[c] = cells[c].flags;
+    }
 
     // The serial line device: the port that its configuration's address selects.
     void line_put(uint8_t ch);
