@@ -171,9 +171,10 @@ TEST(SpecialMenu, ZLeavesTheMenu) {
 
 TEST(SpecialMenu, KeyMessagesAreShownCutAtTheLineEndWithTheirGlyphs) {
     MenuSession s;
+    std::string long_message(100, 'x');
+    long_message.back() = 'y';
     s.tm.env.then([&] {
-        set_key_area(s.program.record(),
-                     {std::string(99, 'x') + "y", "a\rb", "", "", "", "", "", "\x80z"},
+        set_key_area(s.program.record(), {long_message, "a\rb", "", "", "", "", "", "\x80z"},
                      {{10, "history"}});
         s.tm.type(kF11 + "d\r");
     });
