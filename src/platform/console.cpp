@@ -87,8 +87,16 @@ size_t Console::write_run(const uint8_t* data, size_t n, bool stop_at_line_end) 
             continue;
         }
         if (stop_at_line_end && (ch == kCr || ch == kLf)) break;
-        put(ch);
-        ++i;
+        if (ch == kEsc && state_ == State::Normal && i + 1 < n &&
+            !(stop_at_line_end && (data[i + 1] == kCr || data[i + 1] == kLf))) {
+            // ESC and the code after it, as put() takes the two.
+            screen_.changes += 2;
+            escape(data[i + 1] & 0x7F);
+            i += 2;
+        } else {
+            put(ch);
+            ++i;
+        }
         if (key_count_ != queued) break;  // a reply: whoever reads the keys sees it now
     }
     return i;
