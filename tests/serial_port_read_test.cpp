@@ -90,34 +90,46 @@ TEST(SerialPortReading, NoEmptyReadAfterAFewBytesAndNoWaitAfterABlock) {
     }
 }
 
+// A host that has sent 1 KB every `interval_us` for a while, then the read in question.
 TEST(ReadPacing, WhenToReadAgain) {
+    constexpr size_t kKb = 1024;
     struct Case {
         const char* what;
+        uint64_t interval_us;  // 0: no reads before
         size_t n;
         bool filled;
-        uint64_t gathered_us;  // since the read before
+        uint64_t after_us;  // since the read before
         NextRead next;
     } cases[] = {
-        {"nothing", 0, false, 500, {false, 0}},
-        {"a few bytes", ReadPacing::kFewBytes - 1, false, 500, {false, 0}},
-        {"as much as asked for", 600, true, 500, {true, 0}},
-        {"a block", ReadPacing::kBlock, false, 500, {true, 0}},
-        {"a host nearly as fast as the reads", 2048, false, 15, {true, 0}},
-        {"a batch in a third of the time", 1024, false, 100, {false, 300}},
-        {"at most a millisecond", 1024, false, 5000, {false, ReadPacing::kLongestHoldUs}},
+        {"nothing", 100, 0, false, 100, {false, 0}},
+        {"a few bytes", 100, ReadPacing::kFewBytes - 1, false, 100, {false, 0}},
+        {"as much as asked for", 100, 600, true, 100, {true, 0}},
+        {"a block", 100, ReadPacing::kBlock, false, 100, {true, 0}},
+        {"a rate not measured yet", 0, kKb, false, 100, {true, 0}},
+        {"a batch in three reads' time", 100, kKb, false, 100, {false, 300}},
+        {"a host nearly as fast as the reads", 20, kKb, false, 20, {true, 0}},
+        {"at most a millisecond", 1000, kKb, false, 1000, {false, ReadPacing::kLongestHoldUs}},
+        {"a pause starts a new burst", 100, kKb, false, ReadPacing::kStaleWindowUs + 1, {true, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReadPacing pacing;
-        pacing.after_read(ReadPacing::kBlock, false, 1000);
-        const NextRead next = pacing.after_read(c.n, c.filled, 1000 + c.gathered_us);
+        uint64_t now = 1000;
+        if (c.interval_us != 0) {
+            for (uint64_t t = 0; t <= ReadPacing::kWindowUs;
+                 t += c.interval_us, now += c.interval_us)
+                pacing.after_read(kKb, false, now);
+            now -= c.interval_us;
+        }
+        const NextRead next = pacing.after_read(c.n, c.filled, now + c.after_us);
         EXPECT_EQ(next.at_once, c.next.at_once);
         EXPECT_EQ(next.hold_us, c.next.hold_us);
     }
 }
 
-// With the machine's clock, a batch gathers in the kernel: the descriptor is not watched and
-// not read until the hold is over.
+// With the machine's clock, once the port has seen a host send in bulk but slower than it
+// reads, a batch gathers in the kernel: the descriptor is neither watched nor read until the
+// hold is over.
 TEST(SerialPortReading, ABusyHostSlowerThanTheReadsIsLeftToGatherABatch) {
     for (bool interrupt_like : {true, false}) {
         SCOPED_TRACE(interrupt_like ? "filled like the interrupt" : "staged");
@@ -125,21 +137,28 @@ TEST(SerialPortReading, ABusyHostSlowerThanTheReadsIsLeftToGatherABatch) {
         SerialPort port(0xEC, &host);
         VirtualClock clock;
         port.set_clock(&clock);
-        clock.advance_us(1000);
-        const std::string first(1024, 'a');
-        host.send(first);
-        serve(port);
+        const std::string kb(1024, 'a');
+        std::string got, sent;
+        for (int i = 0; i < 20 && port.deadline_us() == kForever; ++i) {
+            clock.advance_us(500);
+            host.send(kb);
+            sent += kb;
+            serve(port);
+            got += take_waiting(port);
+        }
         const uint64_t hold_until = port.deadline_us();
-        EXPECT_EQ(hold_until, 1000 + ReadPacing::kLongestHoldUs);
+        ASSERT_NE(hold_until, kForever);
+        EXPECT_EQ(hold_until, clock.now_us() + ReadPacing::kLongestHoldUs);
+        const int reads = host.reads, empty = host.empty_reads;
         host.send("rest");
-        EXPECT_EQ(take_waiting(port), first);
+        EXPECT_EQ(take_waiting(port), "");
         pollfd fds[1];
         const int n = port.watch(fds, 1);
         EXPECT_TRUE(n == 0 || !(fds[0].events & POLLIN));
-        EXPECT_EQ(host.reads, 1);
+        EXPECT_EQ(host.reads, reads);
         clock.advance_us(hold_until - clock.now_us());
-        EXPECT_EQ(take_waiting(port), "rest");
-        EXPECT_EQ(host.empty_reads, 0);
+        EXPECT_EQ(got + take_waiting(port), sent + "rest");
+        EXPECT_EQ(host.empty_reads, empty);
     }
 }
 
