@@ -12,20 +12,22 @@ all: build
 deps:
 	@scripts/install-deps
 
-$(BUILD)/CMakeCache.txt:
+# Configuring again is quick, and it finds what was installed since (the test libraries).
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-
-configure: deps $(BUILD)/CMakeCache.txt
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: configure
+# Running kestrel needs only what building it needs, not the tools of the tests.
+run:
+	@scripts/install-deps build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target kestrel -j $(JOBS)
 	$(BUILD)/kestrel $(ARGS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 7 by default)
 # compare kestrel with tmux and the bare pty within each round.
