@@ -3,11 +3,11 @@
 #include "core/control_glyphs.h"
 #include "core/program.h"
 #include "core/texts.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
 constexpr int kFirstPopupRow(int rows) {
     return (24 - rows) / 2;
 }

@@ -2,13 +2,11 @@
 // printer copy.
 #include "core/control_glyphs.h"
 #include "core/program.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kXon = 0x11;
 constexpr int kPrinterColumn = 70;
 }  // namespace
 

@@ -2,16 +2,9 @@
 // ESC sequences go to the host unchanged, ^C, ^Z and CAN are marked for the transfers, and
 // every other key goes on to the send stage.
 #include "core/program.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCtrlC = 0x03;
-constexpr uint8_t kCtrlF = 0x06;
-constexpr uint8_t kCan = 0x18;
-constexpr uint8_t kCtrlZ = 0x1A;
-}  // namespace
 
 Entry Program::dispatch_key(uint8_t key) {
     // The ESC key typed alone goes to the host at once, as ESC ^F sends it, instead of waiting

@@ -2,15 +2,9 @@
 // reading with the watch for the host's XOFF, sending, the break, the delay, the seconds
 // deadline and the serial configuration.
 #include "core/program.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint8_t kXon = 0x11;
-constexpr uint8_t kXoff = 0x13;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
-}  // namespace
 
 // Called only when the waiting count crosses a threshold.
 void Program::flow_control(uint16_t waiting) {

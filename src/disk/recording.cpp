@@ -3,12 +3,12 @@
 #include "disk/recording.h"
 
 #include "core/program.h"
+#include "platform/ascii.h"
 #include "transfer/transfer.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kSub = 0x1A;
 constexpr uint32_t kMostSaved = 0xFF00;  // 65,280 bytes
 constexpr int kStatusColumn = 50;
 }  // namespace

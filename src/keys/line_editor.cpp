@@ -6,15 +6,11 @@
 #include "core/program.h"
 #include "keys/key_area.h"
 #include "keys/key_messages.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kNul = 0x00;
-constexpr uint8_t kBel = 0x07;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kDel = 0x7F;
 constexpr int kLastCol = 79;
 constexpr int kShiftCol = 78;
 constexpr int kShiftStep = 40;

@@ -6,11 +6,11 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kBel = 0x07, kBs = 0x08, kHt = 0x09, kLf = 0x0A, kCr = 0x0D;
-constexpr uint8_t kCan = 0x18, kSub = 0x1A, kEsc = 0x1B;
 
 bool cancels(uint8_t ch) {
     return ch == kCan || ch == kSub;

@@ -1,10 +1,10 @@
 // The console's escape sequences (Heath mode) and the modes of ESC x / ESC y.
+#include "platform/ascii.h"
 #include "platform/console.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kArgBias = 0x20;
 }  // namespace
 

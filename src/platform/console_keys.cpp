@@ -1,11 +1,11 @@
 // The console's keyboard queue: the user's keys, the ESC key typed alone, the console's own
 // replies, the keyboard lock of ESC } and where the EXIT key waits.
+#include "platform/ascii.h"
 #include "platform/console.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kExitCode = 'E';  // the EXIT key (Shifted F0) is ESC E
 }  // namespace
 

@@ -1,17 +1,9 @@
 #include "platform/dos.h"
 
+#include "platform/ascii.h"
 #include "platform/machine.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint8_t kCtrlC = 0x03;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kDel = 0x7F;
-}  // namespace
 
 TimeOfDay Dos::time_of_day() {
     return machine_.clock().time_of_day();
@@ -109,13 +101,13 @@ void Dos::buffered_input(uint8_t* buffer) {
             buffer[1] = count;
             return;
         }
-        if (ch == kBackspace || ch == kDel) {
+        if (ch == kBs || ch == kDel) {
             if (count > 0) {
                 --count;
                 for (int i = shown_width(text[count]); i > 0; --i) {
-                    machine_.con_put(kBackspace);
+                    machine_.con_put(kBs);
                     machine_.con_put(' ');
-                    machine_.con_put(kBackspace);
+                    machine_.con_put(kBs);
                 }
             }
             continue;
@@ -134,7 +126,7 @@ void Dos::buffered_input(uint8_t* buffer) {
             continue;
         }
         if (size == 0 || count + 1 >= size) {
-            machine_.con_put(kBell);
+            machine_.con_put(kBel);
             continue;
         }
         text[count++] = ch;

@@ -4,13 +4,12 @@
 #include <string_view>
 
 #include "core/program.h"
+#include "platform/ascii.h"
 #include "setup/setup_menu.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCr = 0x0D;
 constexpr const char kCursorUp[] =
     "\x1B"
     "A";

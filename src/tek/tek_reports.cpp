@@ -1,13 +1,13 @@
 // What the 4010 sends back: the crosshair input with the key that ended it, and the status
 // report, both with a position in 4010 addresses.
 #include "core/program.h"
+#include "platform/ascii.h"
 #include "tek/tek.h"
 #include "tek/tek_render.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kShiftBit = 0x40;
 constexpr int kBigStepRows = 10;
 constexpr int kBigStepCols = 20;

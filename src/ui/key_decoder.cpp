@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace kestrel {
 
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
 
 // The modifier bits of an xterm modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4, Meta 8);
 // Meta counts as Alt.
