@@ -46,6 +46,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.delay_unit_ms, 100u);
     EXPECT_EQ(o.ui, UiKind::Tty);
     EXPECT_EQ(o.dump_screen, "");
+    EXPECT_FALSE(o.protocol);
 }
 
 TEST(Options, EachOptionAsGiven) {
@@ -74,6 +75,9 @@ TEST(Options, EachOptionAsGiven) {
         {{"--printer", "out/print.txt"},
          [](const Options& o) { EXPECT_EQ(o.printer, cwd_file("out/print.txt")); }},
         {{"--machine", "z200"}, [](const Options& o) { EXPECT_EQ(o.machine, MachineType::Z200); }},
+        {{"--protocol", "ascii"}, [](const Options& o) { EXPECT_EQ(o.protocol, 0); }},
+        {{"--protocol", "hex"}, [](const Options& o) { EXPECT_EQ(o.protocol, 1); }},
+        {{"--protocol", "xmodem"}, [](const Options& o) { EXPECT_EQ(o.protocol, 2); }},
         {{"--drive", "a=" + dir.path(), "--drive", "B=" + dir.path()},
          [&](const Options& o) {
              ASSERT_EQ(o.drives.size(), 2u);
@@ -175,6 +179,7 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
         {{"--hangup", "later"}, "--hangup: expected exit or stay"},
         {{"--ui", "sdl"}, "--ui: expected tty or window or none"},
         {{"--colour", "blue"}, "--colour: expected white or green or amber, not 'blue'"},
+        {{"--protocol", "zmodem"}, "--protocol: expected ascii or hex or xmodem"},
         {{"--j2", "exec:"}, "--j2: exec: needs a command"},
         {{"--j1", "COM1"}, "--j1: 'COM1' is no line"},
         {{"--drive", "A"}, "--drive: expected X=DIR"},
@@ -201,9 +206,9 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     CommandLine cl = parse({"--help"});
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
-    for (const char* word :
-         {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine", "--drive",
-          "--delay-unit", "--hangup", "--ui", "--dump-screen", "--version", "README"}) {
+    for (const char* word : {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine",
+                             "--drive", "--delay-unit", "--hangup", "--ui", "--protocol",
+                             "--dump-screen", "--version", "README"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
     }
 }

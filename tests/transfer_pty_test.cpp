@@ -1,75 +1,15 @@
 // ASCII transfers and the recording for real: a shell on a pty, the commands typed as a user
 // types them, the files compared with what the host had or got.
 #include <gtest/gtest.h>
-#include <poll.h>
-
-#include <functional>
-#include <vector>
 
 #include "support/headless_run.h"
 #include "support/pty_machine.h"
 #include "support/temp_dir.h"
 #include "support/transfer_fixture.h"
+#include "support/user_script.h"
 
 namespace kestrel::testing {
 namespace {
-
-// Steps a user takes, each once its condition holds, checked after every wait of the program.
-class UserScript {
-  public:
-    explicit UserScript(PtyMachine& m) : m_(m) {
-        m_.machine.set_transcript(&m_.transcript);
-        m_.env.after_wait = [this] { step(); };
-    }
-    void then(std::function<bool()> when, std::function<void()> act) {
-        steps_.push_back({std::move(when), std::move(act)});
-    }
-    // The shell waits at its prompt and nothing has moved on the line for a while.
-    bool at_prompt() {
-        const std::string row = last_row();
-        return quiet_for_ms(300) && row.size() >= 2 && row.compare(row.size() - 2, 2, "$ ") == 0;
-    }
-    bool quiet_for_ms(uint64_t ms) { return m_.clock.now_us() - last_activity_us_ >= ms * 1000; }
-    bool printed(std::string_view text) const {
-        return m_.transcript.find(text) != std::string::npos;
-    }
-    size_t done() const { return next_; }
-
-  private:
-    struct Step {
-        std::function<bool()> when;
-        std::function<void()> act;
-    };
-    std::string last_row() const {
-        const Screen& s = m_.machine.console().screen();
-        std::string row;
-        for (int c = 0; c < s.cursor_col && c < 80; ++c)
-            row += static_cast<char>(s.cell(s.cursor_row, c).ch);
-        return row;
-    }
-    void step() {
-        const SerialPort& port = m_.machine.port(PortId::J2);
-        pollfd p{m_.pty.fd(), POLLIN, 0};
-        const bool pending = poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
-        const size_t moved = m_.j2.received.size() + m_.j2.sent.size();
-        if (pending || port.rx_count() > 0 || port.staged_bytes() > 0 || moved != moved_) {
-            last_activity_us_ = m_.clock.now_us();
-            moved_ = moved;
-        }
-        if (next_ < steps_.size() && steps_[next_].when()) steps_[next_++].act();
-    }
-
-    PtyMachine& m_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    uint64_t last_activity_us_ = 0;
-    size_t moved_ = 0;
-};
-
-// An interactive shell in `dir` whose prompt is "$ ", whoever runs the tests.
-std::string shell_in(const TempDir& dir) {
-    return "cd " + dir.path() + " && PS1='$ ' exec sh";
-}
 
 std::string without_cr(const std::string& s) {
     std::string out;
@@ -86,7 +26,7 @@ TEST(TransferPty, Receives200KBThatCatPrints) {
     TempDir work;
     const std::string text = unix_text(200 * 1024);
     work.write("big.txt", text);
-    PtyMachine m(shell_in(work), 60000);
+    PtyMachine m(shell_in(work.path()), 60000);
     UserScript user(m);
     // The End-of-File string comes only from the output: the echo of the command line has it
     // split by quotes.
@@ -115,7 +55,7 @@ TEST(TransferPty, Sends100KBToCat) {
         SCOPED_TRACE(file.find('\r') == std::string::npos ? "LF" : "CR LF");
         TempDir work;
         work.write("send.txt", file);
-        PtyMachine m(shell_in(work), 60000);
+        PtyMachine m(shell_in(work.path()), 60000);
         UserScript user(m);
         user.then([&] { return user.at_prompt(); },
                   [&] {
@@ -136,7 +76,7 @@ TEST(TransferPty, SendsToAHostThatPromptsForEachLine) {
     TempDir work;
     const std::string file = text_lines(20 * 1024);
     work.write("send.txt", file);
-    PtyMachine m(shell_in(work), 60000);
+    PtyMachine m(shell_in(work.path()), 60000);
     UserScript user(m);
     user.then([&] { return user.at_prompt(); },
               [&] {
@@ -158,7 +98,7 @@ TEST(TransferPty, AHostThatHoldsTheSenderWithXoffGetsTheWholeFile) {
     TempDir work;
     const std::string file = text_lines(20 * 1024);
     work.write("send.txt", file);
-    PtyMachine m(shell_in(work), 60000);
+    PtyMachine m(shell_in(work.path()), 60000);
     UserScript user(m);
     user.then([&] { return user.at_prompt(); },
               [&] {
@@ -197,7 +137,7 @@ TEST(TransferPty, AHostThatHoldsTheSenderWithXoffGetsTheWholeFile) {
 TEST(TransferPty, RecordingSavesTheBytesTheHostSent) {
     TempDir work;
     work.write("small.txt", "a small file\nwith two lines\n");
-    PtyMachine m(shell_in(work), 60000);
+    PtyMachine m(shell_in(work.path()), 60000);
     UserScript user(m);
     size_t from = 0, to = 0;
     user.then([&] { return user.at_prompt(); },

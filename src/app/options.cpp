@@ -114,6 +114,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     std::string hangup;
     std::string ui;
     std::string colour = "white";
+    std::string protocol;
     std::vector<std::string> drives;
     bool version = false;
 
@@ -163,6 +164,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     app.add_option("--colour", colour,
                    "The window's screen: white (default), green or amber on black")
         ->type_name("white|green|amber");
+    app.add_option("--protocol", protocol,
+                   "The file transfer protocol for this run, in place of the setup's\n"
+                   "(Shift F3, F4 and F5 use it)")
+        ->type_name("ascii|xmodem|hex");
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
@@ -198,6 +203,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         o.colour = colour == "green"   ? ScreenColour::Green
                    : colour == "amber" ? ScreenColour::Amber
                                        : ScreenColour::White;
+        if (!protocol.empty()) {
+            const std::string p = one_of("--protocol", protocol, {"ascii", "hex", "xmodem"});
+            o.protocol = p == "ascii" ? 0 : p == "hex" ? 1 : 2;
+        }
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
         for (const std::string& d : drives) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct Options {
     UiKind ui = UiKind::Tty;
     ScreenColour colour = ScreenColour::White;  // of the window
     std::string dump_screen;                    // empty: none
+    // The file transfer protocol for this run (0 ASCII, 1 Intel-hex, 2 Xmodem), over the
+    // setup file's; none: the setup file's.
+    std::optional<uint8_t> protocol;
 };
 
 // What the defaults depend on outside the command line.

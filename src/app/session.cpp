@@ -127,6 +127,7 @@ int run_session(const Options& o) {
     if (crash) environment.add(crash.get());
 
     auto program = std::make_unique<Program>(machine);
+    if (o.protocol) program->set_start_protocol(*o.protocol);
     const int status = program->run();
 
     printer->flush();

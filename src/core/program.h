@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -130,6 +131,9 @@ class Program {
 
     // --- Start-up and exit ---
     void startup();
+    // The file transfer protocol of this run (0 ASCII, 1 Intel-hex, 2 Xmodem), over the setup
+    // file's; set before run().
+    void set_start_protocol(uint8_t protocol) { start_protocol_ = protocol; }
     Entry exit_to_dos();
     // The end of EXIT: 25th line off, wrap off, devices and receive areas restored.
     void leave_to_dos();
@@ -273,6 +277,7 @@ class Program {
 
     Machine& m_;
     SetupRecord rec_;
+    std::optional<uint8_t> start_protocol_;
     LineState line_;
     MachineState machine_state_;
     KeyState keys_;

@@ -48,6 +48,8 @@ void Program::startup() {
     m_.interrupts_on();
 
     load_setup_at_start();
+    // A protocol given for this run stands as if chosen on the setup screen.
+    if (start_protocol_) rec_[Field::protocol_option] = rec_[Field::protocol] = *start_protocol_;
     // A record saved in 4010 mode holds tek_display, but this run never set the screen up for
     // it: the run starts in text mode, and the first restart leaves the start screen alone.
     if (tek_mode()) rec_.set_hook(Slot::display, Routine::console_display);

@@ -21,10 +21,10 @@ void SteppedEnvironment::wait(WaitKind kind, uint64_t max_us) {
     if (after_wait) after_wait();
 }
 
-PtyMachine::PtyMachine(const std::string& command, int time_limit_ms)
+PtyMachine::PtyMachine(const std::string& command, int time_limit_ms, MachineConfig config)
     : pty(command, "z100bw", PtyLine::Start::Later),
       env(poll, clock, static_cast<uint64_t>(time_limit_ms) * 1000),
-      machine({}, clock, env, files, &j1, &j2, &printer) {
+      machine(config, clock, env, files, &j1, &j2, &printer) {
     machine.set_exit_on_hangup(PortId::J2, true);
     poll.add(&machine.port(PortId::J1));
     poll.add(&machine.port(PortId::J2));

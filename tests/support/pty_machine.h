@@ -81,7 +81,8 @@ class PtyMachine {
 
     // Starts `command` on the pty with TERM=z100bw, as a run of kestrel does: once the program's
     // start-up is over.
-    explicit PtyMachine(const std::string& command, int time_limit_ms = 20000);
+    explicit PtyMachine(const std::string& command, int time_limit_ms = 20000,
+                        MachineConfig config = {});
 
     // Runs the program to its end; its exit status, kTimedOut when the time limit ended it.
     int run() { return program.run(); }

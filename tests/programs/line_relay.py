@@ -1,0 +1,125 @@
+# A line between the terminal it runs on and a program it starts on a pty of its own: bytes
+# pass both ways, paced as a serial line of the given baud rate would pace them, and damaged
+# at random as a noisy line damages them (a bit changed, a byte lost, a byte twice).
+#
+#   python3 line_relay.py [--baud N] [--latency MS] [--corrupt P] [--drop P] [--repeat P]
+#                         [--seed N] [--log FILE] -- COMMAND [ARG...]
+#
+# P is the chance for each byte. --latency holds what the program sends for MS milliseconds
+# before it goes on, as a line's transit time does (an Xmodem receiver that empties its input
+# right after its ACK needs that time). It ends when the program ends, with its exit status.
+import argparse
+import errno
+import os
+import pty
+import random
+import select
+import sys
+import time
+import tty
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--baud", type=int, default=0)
+    parser.add_argument("--corrupt", type=float, default=0.0)
+    parser.add_argument("--drop", type=float, default=0.0)
+    parser.add_argument("--repeat", type=float, default=0.0)
+    parser.add_argument("--latency", type=float, default=0.0)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--log", default=None)
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    rng = random.Random(args.seed)
+    log = open(args.log, "w") if args.log else None
+    damaged = 0
+
+    def damage(data):
+        nonlocal damaged
+        out = bytearray()
+        for b in data:
+            r = rng.random()
+            if r < args.drop:
+                damaged += 1
+                continue
+            r -= args.drop
+            if r < args.corrupt:
+                damaged += 1
+                out.append(b ^ (1 << rng.randrange(8)))
+                continue
+            r -= args.corrupt
+            out.append(b)
+            if r < args.repeat:
+                damaged += 1
+                out.append(b)
+        return bytes(out)
+
+    if os.isatty(0):
+        tty.setraw(0)
+    pid, child = pty.fork()
+    if pid == 0:
+        tty.setraw(0)
+        os.execvp(command[0], command)
+
+    # 10 bits a byte; a direction may send as many bytes as the line has carried since it last
+    # sent, up to a small burst (a controller's FIFO).
+    byte_time = 10.0 / args.baud if args.baud else 0.0
+    burst = 16
+    queues = {0: bytearray(), child: bytearray()}
+    target = {0: child, child: 1}
+    credit = {0: float(burst), child: float(burst)}
+    last = time.monotonic()
+    open_ends = {0, child}
+    held = []  # (when, bytes) from the program, waiting out the latency
+    while child in open_ends or queues[child] or held:
+        timeout = None
+        if held:
+            timeout = max(0.0, held[0][0] - time.monotonic())
+        if any(queues.values()):
+            wait = 0.0 if not byte_time else max(0.0, (1.0 - min(credit.values())) * byte_time)
+            timeout = wait if timeout is None else min(timeout, wait)
+        readable, _, _ = select.select(list(open_ends), [], [], timeout)
+        for src in readable:
+            try:
+                data = os.read(src, 4096)
+            except OSError as e:
+                if e.errno != errno.EIO:
+                    raise
+                data = b""
+            if not data:
+                open_ends.discard(src)
+                continue
+            if src == child and args.latency:
+                held.append((time.monotonic() + args.latency / 1000.0, damage(data)))
+            else:
+                queues[src] += damage(data)
+        now = time.monotonic()
+        while held and held[0][0] <= now:
+            queues[child] += held.pop(0)[1]
+        for src, queue in queues.items():
+            if byte_time:
+                credit[src] = min(burst, credit[src] + (now - last) / byte_time)
+            if not queue:
+                continue
+            n = len(queue) if not byte_time else min(len(queue), int(credit[src]))
+            if n == 0:
+                continue
+            try:
+                os.write(target[src], bytes(queue[:n]))
+            except OSError:
+                pass
+            del queue[:n]
+            if byte_time:
+                credit[src] -= n
+        last = now
+    _, status = os.waitpid(pid, 0)
+    if log:
+        log.write("damaged %d\n" % damaged)
+        log.close()
+    sys.exit(os.waitstatus_to_exitcode(status) if hasattr(os, "waitstatus_to_exitcode")
+             else (status >> 8))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+// Checksum Xmodem against lrzsz for real, over a pty: sx sends to kestrel, kestrel sends to rx.
+#include <gtest/gtest.h>
+
+#include "support/headless_run.h"
+#include "support/pty_machine.h"
+#include "support/temp_dir.h"
+#include "support/transfer_fixture.h"
+#include "support/user_script.h"
+
+namespace kestrel::testing {
+namespace {
+
+std::string padded_to_blocks(std::string s) {
+    s.resize((s.size() + 127) / 128 * 128, '\x1A');
+    return s;
+}
+
+const size_t kSizes[] = {0, 1, 127, 128, 129, 300 * 1024};
+
+// The pause before each refill of the 4 KB send buffer is 4 delay units: 30 s in all for
+// 300 KB at the default unit of 100 ms. The tests use 10 ms.
+MachineConfig short_delays() {
+    MachineConfig c;
+    c.delay_unit_us = 10000;
+    return c;
+}
+
+// The file as an Xmodem receiver keeps it: whole blocks, the last filled up with SUB; this
+// sender sends floor(size / 128) + 1 blocks.
+std::string as_sent_by_kestrel(std::string s) {
+    s.resize((s.size() / 128 + 1) * 128, '\x1A');
+    return s;
+}
+
+TEST(XmodemInterop, SxSendsToKestrel) {
+    for (size_t size : kSizes) {
+        SCOPED_TRACE(size);
+        TempDir work;
+        const std::string file = pattern_bytes(size, static_cast<unsigned>(size));
+        work.write("file.bin", file);
+        PtyMachine m("cd " + work.path() + " && exec sx -q file.bin 2>sx.log", 60000,
+                     short_delays());
+        m.program.set_start_protocol(kProtocolXmodem);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] {
+                      m.type(
+                          "\x1B"
+                          "1D" +
+                          work.file("in.bin") + "\r\r");
+                  });
+        EXPECT_EQ(m.run(), 0) << work.read("sx.log");
+        EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
+        EXPECT_TRUE(work.read("in.bin") == padded_to_blocks(file));
+    }
+}
+
+TEST(XmodemInterop, KestrelSendsToRx) {
+    for (size_t size : kSizes) {
+        SCOPED_TRACE(size);
+        TempDir work;
+        const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 1);
+        work.write("file.bin", file);
+        // rx empties its input right after each ACK; on a pty the next block could come sooner
+        // than that, so the line between has the transit time of a real one.
+        PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
+                         " --latency 2 -- sh -c 'exec rx -q out.bin 2>rx.log'",
+                     60000, short_delays());
+        m.program.set_start_protocol(kProtocolXmodem);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] {
+                      m.type(
+                          "\x1B"
+                          "1C" +
+                          work.file("file.bin") + "\r\r");
+                  });
+        EXPECT_EQ(m.run(), 0) << work.read("rx.log");
+        EXPECT_TRUE(work.read("out.bin") == as_sent_by_kestrel(file));
+        EXPECT_FALSE(user.printed("did not acknowledge"));
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::testing
