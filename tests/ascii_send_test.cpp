@@ -250,6 +250,18 @@ TEST_F(AsciiSend, FilesAtTheEdgeOfTheSendBuffer) {
     }
 }
 
+TEST_F(AsciiSend, AHangupEndsTheSendWithTheAbortText) {
+    tm.dir.write("LINES.TXT", kThreeLines);
+    then_send("LINES.TXT");
+    tm.env.then([this] { tm.j2.hang_up(); });
+    then_wait();
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(printed(tm, "External Computer did not acknowledge data"));
+    EXPECT_TRUE(printed(tm, "Keyboard now in control."));
+    EXPECT_FALSE(printed(tm, "I/O ERROR"));
+    EXPECT_EQ(program.file_in_use(), 0);
+}
+
 TEST_F(AsciiSend, CompletionWaitsForTheLineToGoQuiet) {
     tm.dir.write("F.TXT", "ab");
     acknowledge(false);

@@ -316,6 +316,27 @@ TEST_F(Xmodem, AfterTheFirstBlockTheReceiverWaitsWithoutTimeOut) {
     EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), 2);
 }
 
+TEST_F(Xmodem, ABlockThatStopsArrivingIsAskedForAgain) {
+    // A byte of block 2 is lost on the line: the receiver does not wait for the sender's next
+    // byte to complete it, but asks for the block again after a second of silence.
+    tm.env.armed_pass_us = 100000;
+    const std::string file = pattern_bytes(600);
+    XmodemSenderPeer peer(file);
+    peer.block_bytes = [](size_t n, int s, std::string b) {
+        if (n == 2 && s == 1) b.erase(60, 1);
+        return b;
+    };
+    then_receive("IN.BIN");
+    then_peer(peer, "", 100000);
+    EXPECT_FALSE(run());
+    std::string padded = file;
+    padded.resize(640, '\x1A');
+    EXPECT_EQ(tm.dir.read("IN.BIN"), padded);
+    // The start's NAK, the lost byte's and the first EOT's.
+    EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), 3);
+    EXPECT_TRUE(printed(tm, "CHECKSUM ERROR"));
+}
+
 TEST_F(Xmodem, CtrlXDuringAReceiveAnswersTheNextBlockWithCan) {
     const std::string file = pattern_bytes(1000);
     XmodemSenderPeer peer(file);

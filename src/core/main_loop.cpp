@@ -1,14 +1,12 @@
 // The main loop: one pass moves at most one received character and one keyboard-side
 // character through the hook slots; commands and hooks re-enter it at its entry points.
 #include "core/program.h"
+#include "core/texts.h"
 
 namespace kestrel {
 
 namespace {
-constexpr const char kKeyboardNowInControl[] = "\r\nKeyboard now in control.\r\n";
 constexpr const char kIoError[] = "\r\nI/O ERROR OCCURED\r\n";
-constexpr const char kNoAck[] =
-    "\r\nExternal Computer did not acknowledge data\r\nFile not transfered\r\n";
 }  // namespace
 
 Program::Program(Machine& machine) : m_(machine) {}
@@ -47,7 +45,7 @@ Entry Program::enter(Entry e) {
                 break;
             case Entry::IoError:
                 // The far end hung up: a file being received keeps what arrived.
-                if (file_in_use_ == 1 && line_hung_up()) transfer_.line_hung_up(true);
+                if (line_hung_up()) transfer_.line_hung_up(true);
                 print_text(kIoError);
                 e = Entry::AbortToKeyboard;
                 break;
@@ -145,7 +143,9 @@ size_t Program::receive_text_run() {
 // line's input, and a key source that gave nothing has more soon.
 IdleWait Program::idle_wait() const {
     if (rec_.hook(Slot::key_source) != Routine::idle_key) return IdleWait::Counted;
-    if (rec_.hook(Slot::send_gate) != Routine::waiting_gate) return IdleWait::Quiet;
+    const Routine gate = rec_.hook(Slot::send_gate);
+    if (gate == Routine::closed_gate) return IdleWait::Deadline;
+    if (gate != Routine::waiting_gate) return IdleWait::Quiet;
     return line_.host_xoff_seen ? IdleWait::Counted : IdleWait::Deadline;
 }
 

@@ -6,7 +6,13 @@
 
 namespace kestrel {
 
+// A send does not outlive a restart; a file being received stays open, to be saved by the
+// next command that needs the file.
 void Transfer::reset_for_restart() {
+    if (s_.direction == TransferDirection::Send) {
+        s_.direction = TransferDirection::None;
+        stop_progress();
+    }
     s_.awaiting_ack = false;
     s_.retries_left = 10;
     s_.xon_wait_count = 0;
@@ -27,7 +33,7 @@ Flow Transfer::call(Routine r, uint8_t ch) {
         case Routine::waiting_gate:
             return waiting_gate(ch);
         case Routine::closed_gate:
-            return {ch, Entry::LoopTop};
+            return closed_gate(ch);
         case Routine::prompt_watch:
             return prompt_watch(ch);
         case Routine::command_source:

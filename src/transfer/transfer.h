@@ -108,6 +108,8 @@ class Transfer {
     Flow xmodem_block_data(uint8_t ch);
     Flow xmodem_nak(uint8_t ch);
     Flow judge_xmodem_block(uint8_t ch);
+    Flow closed_gate(uint8_t ch);
+    void block_byte(uint8_t ch);
     [[noreturn]] void xmodem_end_receive();
     [[noreturn]] void xmodem_cancelled();
 

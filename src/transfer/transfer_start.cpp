@@ -3,6 +3,7 @@
 // file in use.
 #include "core/format_decimal.h"
 #include "core/program.h"
+#include "core/texts.h"
 #include "transfer/transfer.h"
 
 namespace kestrel {
@@ -124,8 +125,7 @@ void Transfer::finish_file_in_use() {
 }
 
 void Transfer::line_hung_up(bool keep_running) {
-    if (p_.file_in_use() != 1) return;
-    if (s_.direction == TransferDirection::Receive) {
+    if (s_.direction == TransferDirection::Receive && p_.file_in_use() == 1) {
         if (keep_running) finish_receive();
         try {
             finish_receive();
@@ -134,10 +134,13 @@ void Transfer::line_hung_up(bool keep_running) {
         }
         return;
     }
+    if (s_.direction != TransferDirection::Send) return;
     s_.direction = TransferDirection::None;
     stop_progress();
     if (keep_running) p_.jump(Entry::NoAckAbort);
-    p_.close_file();
+    p_.print_text(kNoAck);
+    p_.print_text(kKeyboardNowInControl);
+    if (p_.file_in_use() == 1) p_.close_file();
 }
 
 // --- Xmodem's line format and start ---

@@ -77,8 +77,9 @@ struct TransferState {
     // Xmodem.
     uint16_t send_block_no = 1;
     uint16_t expect_block_no = 1;
-    uint8_t cans_seen = 0;  // CAN characters in a row from the host
-    bool eot_seen = false;  // receiving: one EOT has been answered with NAK
+    uint64_t block_byte_us = 0;  // receiving: when the last byte of the block in hand came
+    uint8_t cans_seen = 0;       // CAN characters in a row from the host
+    bool eot_seen = false;       // receiving: one EOT has been answered with NAK
     // Intel-hex.
     uint16_t hex_address = 0;
     uint16_t hex_expected = 0;

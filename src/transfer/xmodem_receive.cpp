@@ -9,6 +9,9 @@ namespace kestrel {
 namespace {
 constexpr int kWaitSeconds = 10;
 constexpr uint16_t kBlockChars = 129;  // 128 data bytes and the checksum
+// The bytes of a block follow each other closely; a block that stops for this long has lost
+// a byte on the line.
+constexpr uint64_t kBlockSilenceUs = 1000000;
 }  // namespace
 
 Flow Transfer::xmodem_await_block(uint8_t ch) {
@@ -26,6 +29,7 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
         s_.chars_left = kBlockChars;
         s_.record_buffer[0] = kSoh;
         s_.store_pos = 1;
+        s_.block_byte_us = p_.machine().clock().now_us();
         rec.set_hook(Slot::receive_sink, Routine::xmodem_block_number);
     } else if (ch == kEot) {
         // A noisy line can make an EOT of any byte: the first is answered with NAK, and only
@@ -41,22 +45,43 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
     return {ch};
 }
 
-Flow Transfer::xmodem_block_number(uint8_t ch) {
+void Transfer::block_byte(uint8_t ch) {
     s_.record_buffer[s_.store_pos++] = ch;
+    s_.block_byte_us = p_.machine().clock().now_us();
+}
+
+Flow Transfer::xmodem_block_number(uint8_t ch) {
+    block_byte(ch);
     p_.record().set_hook(Slot::receive_sink, Routine::xmodem_block_complement);
     return {ch};
 }
 
 Flow Transfer::xmodem_block_complement(uint8_t ch) {
-    s_.record_buffer[s_.store_pos++] = ch;
+    block_byte(ch);
     p_.record().set_hook(Slot::receive_sink, Routine::xmodem_block_data);
     return {ch};
 }
 
 Flow Transfer::xmodem_block_data(uint8_t ch) {
-    s_.record_buffer[s_.store_pos++] = ch;
+    block_byte(ch);
     if (--s_.chars_left > 0) return {ch};
     return judge_xmodem_block(ch);
+}
+
+// Between blocks nothing goes out and nothing times out. A block that stops arriving lost a
+// byte on the line: it is asked for again, so that the sender's next byte cannot complete it
+// and pass the checksum by chance.
+Flow Transfer::closed_gate(uint8_t ch) {
+    const Routine sink = p_.record().hook(Slot::receive_sink);
+    const bool in_block = sink == Routine::xmodem_block_number ||
+                          sink == Routine::xmodem_block_complement ||
+                          sink == Routine::xmodem_block_data;
+    if (in_block && p_.machine().clock().now_us() - s_.block_byte_us > kBlockSilenceUs) {
+        p_.print_text(kChecksumError);
+        const Flow f = xmodem_nak(ch);
+        if (f.entry != Entry::None) return f;
+    }
+    return {ch, Entry::LoopTop};
 }
 
 Flow Transfer::judge_xmodem_block(uint8_t ch) {

@@ -3,10 +3,11 @@
 # at random as a noisy line damages them (a bit changed, a byte lost, a byte twice).
 #
 #   python3 line_relay.py [--baud N] [--latency MS] [--corrupt P] [--drop P] [--repeat P]
-#                         [--seed N] [--log FILE] -- COMMAND [ARG...]
+#                         [--damage both|to-program|from-program] [--seed N] [--log FILE]
+#                         -- COMMAND [ARG...]
 #
-# P is the chance for each byte. --latency holds what the program sends for MS milliseconds
-# before it goes on, as a line's transit time does (an Xmodem receiver that empties its input
+# P is the chance for each byte of the direction --damage names (default both). --latency
+# holds what the program sends for MS milliseconds before it goes on, as a line's transit time does (an Xmodem receiver that empties its input
 # right after its ACK needs that time). It ends when the program ends, with its exit status.
 import argparse
 import errno
@@ -26,6 +27,8 @@ def main():
     parser.add_argument("--drop", type=float, default=0.0)
     parser.add_argument("--repeat", type=float, default=0.0)
     parser.add_argument("--latency", type=float, default=0.0)
+    parser.add_argument("--damage", choices=["both", "to-program", "from-program"],
+                        default="both")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--log", default=None)
     parser.add_argument("command", nargs=argparse.REMAINDER)
@@ -35,8 +38,10 @@ def main():
     log = open(args.log, "w") if args.log else None
     damaged = 0
 
-    def damage(data):
+    def damage(data, from_program):
         nonlocal damaged
+        if args.damage == ("to-program" if from_program else "from-program"):
+            return data
         out = bytearray()
         for b in data:
             r = rng.random()
@@ -91,9 +96,9 @@ def main():
                 open_ends.discard(src)
                 continue
             if src == child and args.latency:
-                held.append((time.monotonic() + args.latency / 1000.0, damage(data)))
+                held.append((time.monotonic() + args.latency / 1000.0, damage(data, True)))
             else:
-                queues[src] += damage(data)
+                queues[src] += damage(data, src == child)
         now = time.monotonic()
         while held and held[0][0] <= now:
             queues[child] += held.pop(0)[1]

@@ -15,7 +15,7 @@ namespace kestrel::testing {
 
 class UserScript {
   public:
-    explicit UserScript(PtyMachine& m) : m_(m) {
+    explicit UserScript(PtyMachine& m) : m_(m), start_us_(m.clock.now_us()) {
         m_.machine.set_transcript(&m_.transcript);
         m_.env.after_wait = [this] { step(); };
     }
@@ -30,6 +30,7 @@ class UserScript {
     bool quiet_for_ms(uint64_t ms) const {
         return m_.clock.now_us() - last_activity_us_ >= ms * 1000;
     }
+    bool after_ms(uint64_t ms) const { return m_.clock.now_us() - start_us_ >= ms * 1000; }
     bool printed(std::string_view text) const {
         return m_.transcript.find(text) != std::string::npos;
     }
@@ -64,6 +65,7 @@ class UserScript {
     }
 
     PtyMachine& m_;
+    uint64_t start_us_;
     std::vector<Step> steps_;
     size_t next_ = 0;
     uint64_t last_activity_us_ = 0;

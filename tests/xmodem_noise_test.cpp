@@ -1,0 +1,116 @@
+// Xmodem over a noisy line: a relay between kestrel and lrzsz changes, loses and doubles bytes
+// at random, and rx reports errors of its own. Every run ends with the file whole or with the
+// abort message; a damaged file is never reported as saved.
+#include <gtest/gtest.h>
+
+#include "support/headless_run.h"
+#include "support/pty_machine.h"
+#include "support/temp_dir.h"
+#include "support/transfer_fixture.h"
+#include "support/user_script.h"
+
+namespace kestrel::testing {
+namespace {
+
+MachineConfig short_delays() {
+    MachineConfig c;
+    c.delay_unit_us = 10000;
+    return c;
+}
+
+// A relay that damages what `direction` names: each byte is changed, lost or doubled with
+// the chance `p`.
+std::string noisy_line(const std::string& direction, double p, int seed) {
+    const std::string chance = std::to_string(p);
+    return "python3 " + test_program("line_relay.py") + " --latency 2 --damage " + direction +
+           " --corrupt " + chance + " --drop " + chance + " --repeat " + chance + " --seed " +
+           std::to_string(seed) + " --log relay.log -- ";
+}
+
+// Runs until the transfer has ended either way, then ends kestrel.
+void end_after_transfer(PtyMachine& m, UserScript& user) {
+    user.then([&] { return user.transfer_ended() && user.quiet_for_ms(200); },
+              [&] { m.machine.request_exit(0); });
+}
+
+TEST(XmodemNoise, KestrelReceivesFromSx) {
+    // A few damaged bytes in each file of 16 KB; now and then enough for the ten NAKs that
+    // end a receive.
+    constexpr size_t kFileSize = 16 * 1024;
+    constexpr int kRuns = 8;
+    int saved = 0;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir work;
+        const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed));
+        work.write("file.bin", file);
+        PtyMachine m("cd " + work.path() + " && exec " + noisy_line("from-program", 0.0001, seed) +
+                         "sh -c 'exec sx -q file.bin 2>sx.log'",
+                     120000, short_delays());
+        m.program.set_start_protocol(kProtocolXmodem);
+        UserScript user(m);
+        // Once sx waits for the first NAK, which it would miss while it starts.
+        user.then([&] { return user.after_ms(500); },
+                  [&] {
+                      m.type(
+                          "\x1B"
+                          "1D" +
+                          work.file("in.bin") + "\r\r");
+                  });
+        end_after_transfer(m, user);
+        m.run();
+        ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        if (user.printed("File saved")) {
+            ++saved;
+            std::string padded = file;
+            padded.resize((file.size() + 127) / 128 * 128, '\x1A');
+            EXPECT_TRUE(work.read("in.bin") == padded) << work.read("relay.log");
+        } else {
+            EXPECT_TRUE(user.printed("File not transfered"));
+        }
+    }
+    // The noise is light enough for files to come through.
+    EXPECT_GE(saved, 1);
+}
+
+TEST(XmodemNoise, KestrelSendsToRx) {
+    constexpr size_t kFileSize = 8 * 1024;
+    constexpr int kRuns = 8;
+    int completed = 0;
+    for (int seed = 1; seed <= kRuns; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir work;
+        const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed) + 100);
+        work.write("file.bin", file);
+        // rx also finds an error of its own every 3,000 bytes. The line stays up a while after
+        // rx ends, so that kestrel can report the end of the send.
+        PtyMachine m("cd " + work.path() + " && exec " + noisy_line("to-program", 0.00005, seed) +
+                         "sh -c 'rx -q --errors 3000 out.bin 2>rx.log; sleep 5'",
+                     120000, short_delays());
+        m.program.set_start_protocol(kProtocolXmodem);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] {
+                      m.type(
+                          "\x1B"
+                          "1C" +
+                          work.file("file.bin") + "\r\r");
+                  });
+        end_after_transfer(m, user);
+        m.run();
+        ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        EXPECT_TRUE(user.printed("Re-transmission required."));
+        if (user.printed("Transmission completed.")) {
+            ++completed;
+            std::string sent = file;
+            sent.resize((file.size() / 128 + 1) * 128, '\x1A');
+            EXPECT_TRUE(work.read("out.bin") == sent) << work.read("relay.log");
+        } else {
+            EXPECT_TRUE(user.printed("File not transfered"));
+        }
+    }
+    EXPECT_GE(completed, 1);
+}
+
+}  // namespace
+}  // namespace kestrel::testing
