@@ -35,6 +35,7 @@ bench: build
 	$(BUILD)/kestrel_bench
 	bench/whole_program.sh $(BUILD)/kestrel
 	bench/line_latency.py $(BUILD)/kestrel
+	bench/xmodem_throughput.sh $(BUILD)/kestrel
 
 # The fuzz targets, built with clang and libFuzzer, each run FUZZ_SECONDS on its corpus.
 fuzz: deps

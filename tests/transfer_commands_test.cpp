@@ -47,6 +47,20 @@ TEST_F(TransferCommands, SizeReport) {
     }
 }
 
+TEST_F(TransferCommands, AProtocolGivenForTheRunStandsOverTheSetupFile) {
+    SetupRecord saved;
+    saved[Field::protocol_option] = saved[Field::protocol] = kProtocolIntelHex;
+    tm.dir.write("KSTKEY.DAT",
+                 std::string(reinterpret_cast<const char*>(saved.data()), SetupRecord::kSize));
+    program.set_start_protocol(kProtocolXmodem);
+    then_wait();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(rec()[Field::protocol], kProtocolXmodem);
+    EXPECT_EQ(rec()[Field::protocol_option], kProtocolXmodem);
+    EXPECT_EQ(rec().hook(Slot::protocol_send), Routine::xmodem_send_start);
+    EXPECT_EQ(rec().hook(Slot::protocol_receive), Routine::xmodem_await_block);
+}
+
 TEST_F(TransferCommands, TheDialoguesAskInTheirPopUps) {
     tm.dir.write("F.TXT", "x");
     then_type(

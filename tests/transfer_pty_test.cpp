@@ -49,6 +49,31 @@ TEST(TransferPty, Receives200KBThatCatPrints) {
     EXPECT_EQ(got.substr(at + text.size(), 5), "EOF\n\x1A");
 }
 
+TEST(TransferPty, AHangupDuringAReceiveKeepsEverythingThatCame) {
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        TempDir work;
+        const std::string text = unix_text(30 * 1024);
+        work.write("big.txt", text);
+        // The program on the line prints the file and ends: the line hangs up right after
+        // the last bytes.
+        PtyMachine m("cd " + work.path() + " && sleep 1 && cat big.txt", 30000);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] {
+                      m.type(
+                          "\x1B"
+                          "1D" +
+                          work.file("in.txt") + "\r\r\r");
+                  });
+        EXPECT_EQ(m.run(), 0);
+        EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
+        const std::string got = without_cr(work.read("in.txt"));
+        EXPECT_TRUE(got.compare(0, text.size() + 1, text + "\x1A") == 0)
+            << got.size() << " bytes of " << text.size();
+    }
+}
+
 TEST(TransferPty, Sends100KBToCat) {
     // A text file with CR LF line ends, and one with LF alone.
     for (const std::string& file : {text_lines(100 * 1024), unix_text(100 * 1024)}) {

@@ -62,10 +62,12 @@ TEST(XmodemInterop, KestrelSendsToRx) {
         const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 1);
         work.write("file.bin", file);
         // rx empties its input right after each ACK; on a pty the next block could come sooner
-        // than that, so the line between has the transit time of a real one.
+        // than that, so the line between has the transit time of a real one. The line stays up
+        // after rx ends, as a host's would: a pty whose program ends may drop what it wrote
+        // last, here the ACK of the EOT, which rx sends a second after the EOT.
         PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
-                         " --latency 2 -- sh -c 'exec rx -q out.bin 2>rx.log'",
-                     60000, short_delays());
+                         " --latency 2 -- sh -c 'rx -q out.bin 2>rx.log; sleep 10'",
+                     120000, short_delays());
         m.program.set_start_protocol(kProtocolXmodem);
         UserScript user(m);
         user.then([] { return true; },
@@ -75,7 +77,9 @@ TEST(XmodemInterop, KestrelSendsToRx) {
                           "1C" +
                           work.file("file.bin") + "\r\r");
                   });
-        EXPECT_EQ(m.run(), 0) << work.read("rx.log");
+        user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
+        m.run();
+        EXPECT_TRUE(user.printed("Transmission completed.")) << work.read("rx.log");
         EXPECT_TRUE(work.read("out.bin") == as_sent_by_kestrel(file));
         EXPECT_FALSE(user.printed("did not acknowledge"));
     }

@@ -83,7 +83,7 @@ TEST(XmodemNoise, KestrelSendsToRx) {
         const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed) + 100);
         work.write("file.bin", file);
         // rx also finds an error of its own every 3,000 bytes. The line stays up a while after
-        // rx ends, so that kestrel can report the end of the send.
+        // rx ends, so that its last ACK arrives and kestrel reports the end of the send.
         PtyMachine m("cd " + work.path() + " && exec " + noisy_line("to-program", 0.00005, seed) +
                          "sh -c 'rx -q --errors 3000 out.bin 2>rx.log; sleep 5'",
                      120000, short_delays());

@@ -129,12 +129,14 @@ void Machine::sleep_us(uint64_t us) {
 }
 
 void Machine::idle(IdleWait idle_wait) {
+    // The main loop waits here, not in the polls of its passes: a poll that waits takes a
+    // far end that has gone even with its last bytes unread, which the next pass would read.
+    spin_ = 0;
     check_exit_request();
     // Something may have arrived while the pass waited elsewhere (a poll in a loop): then
     // there is work, and no reason to wait.
     if (console_.key_ready() ||
         (line_port_ && (line_port_->rx_count() > 0 || line_port_->staged_bytes() > 0))) {
-        spin_ = 0;
         return;
     }
     switch (idle_wait) {
