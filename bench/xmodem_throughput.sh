@@ -56,7 +56,7 @@ send() {
     rm -f out.bin
     start=$(now_ns)
     run "$1" 0 '\0331Cfile.bin\r\r' \
-        "exec:python3 $relay --baud $baud -- sh -c 'exec rx -q out.bin 2>rx.log'"
+        "exec:python3 $relay --baud $baud --pipes -- sh -c 'exec rx -q out.bin 2>rx.log'"
     end=$(now_ns)
     cmp -s -n $((kb * 1024)) out.bin file.bin || { echo "send: the file did not arrive whole" >&2; exit 1; }
     share $((end - start))

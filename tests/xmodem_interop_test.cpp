@@ -62,11 +62,11 @@ TEST(XmodemInterop, KestrelSendsToRx) {
         const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 1);
         work.write("file.bin", file);
         // rx empties its input right after each ACK; on a pty the next block could come sooner
-        // than that, so the line between has the transit time of a real one. The line stays up
-        // after rx ends, as a host's would: a pty whose program ends may drop what it wrote
-        // last, here the ACK of the EOT, which rx sends a second after the EOT.
+        // than that, so the line between has the transit time of a real one. rx flushes its
+        // terminal's output as it ends, which on a pty can drop its last ACK, that of the EOT:
+        // it gets pipes. The line stays up after rx ends, as a host's would.
         PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
-                         " --latency 2 -- sh -c 'rx -q out.bin 2>rx.log; sleep 10'",
+                         " --latency 2 --pipes -- sh -c 'rx -q out.bin 2>rx.log; sleep 10'",
                      120000, short_delays());
         m.program.set_start_protocol(kProtocolXmodem);
         UserScript user(m);

@@ -19,12 +19,13 @@ MachineConfig short_delays() {
 }
 
 // A relay that damages what `direction` names: each byte is changed, lost or doubled with
-// the chance `p`.
+// the chance `p`. rx gets pipes, since it flushes a terminal's output as it ends.
 std::string noisy_line(const std::string& direction, double p, int seed) {
     const std::string chance = std::to_string(p);
     return "python3 " + test_program("line_relay.py") + " --latency 2 --damage " + direction +
            " --corrupt " + chance + " --drop " + chance + " --repeat " + chance + " --seed " +
-           std::to_string(seed) + " --log relay.log -- ";
+           std::to_string(seed) + (direction == "to-program" ? " --pipes" : "") +
+           " --log relay.log -- ";
 }
 
 // Runs until the transfer has ended either way, then ends kestrel.

@@ -4,17 +4,21 @@
 #
 #   python3 line_relay.py [--baud N] [--latency MS] [--corrupt P] [--drop P] [--repeat P]
 #                         [--damage both|to-program|from-program] [--seed N] [--log FILE]
-#                         -- COMMAND [ARG...]
+#                         [--pipes] -- COMMAND [ARG...]
 #
 # P is the chance for each byte of the direction --damage names (default both). --latency
-# holds what the program sends for MS milliseconds before it goes on, as a line's transit time does (an Xmodem receiver that empties its input
-# right after its ACK needs that time). It ends when the program ends, with its exit status.
+# holds what the program sends for MS milliseconds before it goes on, as a line's transit
+# time does (an Xmodem receiver that empties its input right after its ACK needs that time).
+# --pipes gives the program pipes in place of a pty: lrzsz's rx flushes its terminal's
+# output as it ends, which on a pty can throw away its last ACK before the relay has read it.
+# It ends when the program ends, with its exit status.
 import argparse
 import errno
 import os
 import pty
 import random
 import select
+import subprocess
 import sys
 import time
 import tty
@@ -31,6 +35,7 @@ def main():
                         default="both")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--log", default=None)
+    parser.add_argument("--pipes", action="store_true")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -62,17 +67,22 @@ def main():
 
     if os.isatty(0):
         tty.setraw(0)
-    pid, child = pty.fork()
-    if pid == 0:
-        tty.setraw(0)
-        os.execvp(command[0], command)
+    if args.pipes:
+        program = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        child, to_child = program.stdout.fileno(), program.stdin.fileno()
+    else:
+        pid, child = pty.fork()
+        if pid == 0:
+            tty.setraw(0)
+            os.execvp(command[0], command)
+        to_child = child
 
     # 10 bits a byte; a direction may send as many bytes as the line has carried since it last
     # sent, up to a small burst (a controller's FIFO).
     byte_time = 10.0 / args.baud if args.baud else 0.0
     burst = 16
     queues = {0: bytearray(), child: bytearray()}
-    target = {0: child, child: 1}
+    target = {0: to_child, child: 1}
     credit = {0: float(burst), child: float(burst)}
     last = time.monotonic()
     open_ends = {0, child}
@@ -118,10 +128,12 @@ def main():
             if byte_time:
                 credit[src] -= n
         last = now
-    _, status = os.waitpid(pid, 0)
     if log:
         log.write("damaged %d\n" % damaged)
         log.close()
+    if args.pipes:
+        sys.exit(program.wait())
+    _, status = os.waitpid(pid, 0)
     sys.exit(os.waitstatus_to_exitcode(status) if hasattr(os, "waitstatus_to_exitcode")
              else (status >> 8))
 
