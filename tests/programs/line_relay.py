@@ -77,23 +77,28 @@ def main():
             os.execvp(command[0], command)
         to_child = child
 
-    # 10 bits a byte; a direction may send as many bytes as the line has carried since it last
-    # sent, up to a small burst (a controller's FIFO).
+    # 10 bits a byte, one after the other: each direction's line is busy until `free`, the
+    # time its last byte has gone through; a byte that finds it idle starts at once.
     byte_time = 10.0 / args.baud if args.baud else 0.0
-    burst = 16
     queues = {0: bytearray(), child: bytearray()}
     target = {0: to_child, child: 1}
-    credit = {0: float(burst), child: float(burst)}
-    last = time.monotonic()
+    free = {0: 0.0, child: 0.0}
     open_ends = {0, child}
     held = []  # (when, bytes) from the program, waiting out the latency
+
+    def enqueue(src, data, when):
+        if not queues[src]:
+            free[src] = max(free[src], when)
+        queues[src] += data
+
     while child in open_ends or queues[child] or held:
         timeout = None
         if held:
             timeout = max(0.0, held[0][0] - time.monotonic())
-        if any(queues.values()):
-            wait = 0.0 if not byte_time else max(0.0, (1.0 - min(credit.values())) * byte_time)
-            timeout = wait if timeout is None else min(timeout, wait)
+        for src, queue in queues.items():
+            if queue:
+                wait = max(0.0, free[src] + byte_time - time.monotonic())
+                timeout = wait if timeout is None else min(timeout, wait)
         readable, _, _ = select.select(list(open_ends), [], [], timeout)
         for src in readable:
             try:
@@ -108,16 +113,15 @@ def main():
             if src == child and args.latency:
                 held.append((time.monotonic() + args.latency / 1000.0, damage(data, True)))
             else:
-                queues[src] += damage(data, src == child)
+                enqueue(src, damage(data, src == child), time.monotonic())
         now = time.monotonic()
         while held and held[0][0] <= now:
-            queues[child] += held.pop(0)[1]
+            when, data = held.pop(0)
+            enqueue(child, data, when)
         for src, queue in queues.items():
-            if byte_time:
-                credit[src] = min(burst, credit[src] + (now - last) / byte_time)
             if not queue:
                 continue
-            n = len(queue) if not byte_time else min(len(queue), int(credit[src]))
+            n = len(queue) if not byte_time else min(len(queue), int((now - free[src]) / byte_time))
             if n == 0:
                 continue
             try:
@@ -125,9 +129,7 @@ def main():
             except OSError:
                 pass
             del queue[:n]
-            if byte_time:
-                credit[src] -= n
-        last = now
+            free[src] += n * byte_time
     if log:
         log.write("damaged %d\n" % damaged)
         log.close()
