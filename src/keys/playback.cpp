@@ -3,11 +3,11 @@
 #include "core/program.h"
 #include "keys/key_area.h"
 #include "keys/key_messages.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kNul = 0x00;
 constexpr uint8_t kTilde = '~';
 constexpr uint8_t kQuote = '"';
 constexpr int kSearchSeconds = 59;

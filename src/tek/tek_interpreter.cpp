@@ -1,16 +1,11 @@
 // The 4010 interpreter: control characters, escape sequences and graph-mode address bytes of
 // the host's stream, drawn through the renderer as they complete.
 #include "core/program.h"
+#include "platform/ascii.h"
 #include "tek/tek.h"
 #include "tek/tek_render.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint8_t kBs = 0x08, kHt = 0x09, kLf = 0x0A, kFf = 0x0C, kCr = 0x0D;
-constexpr uint8_t kEnq = 0x05, kSub = 0x1A, kEsc = 0x1B, kGs = 0x1D, kUs = 0x1F;
-constexpr uint8_t kCtrlQ = 0x11, kDel = 0x7F;
-}  // namespace
 
 void Tek::tek_display(uint8_t ch) {
     switch (ch) {
@@ -60,7 +55,7 @@ void Tek::hold_at_line_feed() {
     p_.send_xoff();
     while (!m.con_ready()) {
     }
-    if (m.con_peek() == kCtrlQ) m.con_get();
+    if (m.con_peek() == kXon) m.con_get();
 }
 
 // The character after ESC comes straight from the line: no receive hook sees it.

@@ -1,20 +1,13 @@
 #pragma once
-// Control characters and a small printer that the senders and receivers share.
+// Texts and a small printer that the senders and receivers share.
 
 #include <cstdint>
 
 #include "core/program.h"
+#include "platform/ascii.h"
 
 namespace kestrel {
 
-constexpr uint8_t kSoh = 0x01;
-constexpr uint8_t kEot = 0x04;
-constexpr uint8_t kAck = 0x06;
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kNak = 0x15;
-constexpr uint8_t kCan = 0x18;
-constexpr uint8_t kSub = 0x1A;
 // Files move in records of this size.
 constexpr uint16_t kRecord = 128;
 

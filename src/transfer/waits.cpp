@@ -2,15 +2,12 @@
 // a gate in the send stage holds back everything while the wait lasts, runs the retry action
 // when the deadline passes and lets ^C or ^Z end the wait.
 #include "core/program.h"
+#include "platform/ascii.h"
 #include "transfer/transfer.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kXon = 0x11;
-constexpr uint8_t kNak = 0x15;
-constexpr uint8_t kCan = 0x18;
 constexpr int kWaitSeconds = 10;
 }  // namespace
 
