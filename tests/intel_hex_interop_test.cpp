@@ -14,12 +14,6 @@
 namespace kestrel::testing {
 namespace {
 
-MachineConfig short_delays() {
-    MachineConfig c;
-    c.delay_unit_us = 10000;
-    return c;
-}
-
 int shell(const std::string& command) {
     return std::system(command.c_str());
 }
@@ -37,17 +31,12 @@ TEST(IntelHexInterop, ReceivesTheOutputOfObjcopyAndSrecCat) {
         const std::string file = pattern_bytes(100 * 1024, 5);
         work.write("file.bin", file);
         ASSERT_EQ(shell("cd " + work.path() + " && " + tool), 0);
-        PtyMachine m(shell_in(work.path()), 60000, short_delays());
+        PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
         m.program.set_start_protocol(kProtocolIntelHex);
         m.program.record()[Field::ack_enabled] = 0;
         UserScript user(m);
         user.then([&] { return user.at_prompt(); },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1D" +
-                          work.file("in.bin") + "\rcat file.hex\r\r");
-                  });
+                  [&] { m.type(shift_f4_keys(work.file("in.bin") + "\rcat file.hex\r\r")); });
         user.then([&] { return user.transfer_ended() && user.at_prompt(); },
                   [&] { m.type("exit\r"); });
         EXPECT_EQ(m.run(), 0);
@@ -81,16 +70,13 @@ TEST(IntelHexInterop, ObjcopyReadsKestrelsRecordsBackIntoTheFile) {
     TempDir work;
     const std::string file = pattern_bytes(300 * 1024, 6);
     work.write("file.bin", file);
-    PtyMachine m(shell_in(work.path()), 60000, short_delays());
+    PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
     m.program.set_start_protocol(kProtocolIntelHex);
     UserScript user(m);
     user.then([&] { return user.at_prompt(); },
               [&] {
-                  m.type(
-                      "\x1B"
-                      "1C" +
-                      work.file("file.bin") + "\rpython3 " + test_program("hex_host.py") +
-                      " out.hex\r\r");
+                  m.type(shift_f3_keys(work.file("file.bin") + "\rpython3 " +
+                                       test_program("hex_host.py") + " out.hex\r\r"));
               });
     // The shell's prompt comes before the completion message, which waits for a quiet line.
     user.then([&] { return user.transfer_ended() && user.quiet_for_ms(300); },

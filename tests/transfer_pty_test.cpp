@@ -30,13 +30,9 @@ TEST(TransferPty, Receives200KBThatCatPrints) {
     UserScript user(m);
     // The End-of-File string comes only from the output: the echo of the command line has it
     // split by quotes.
-    user.then([&] { return user.at_prompt(); },
-              [&] {
-                  m.type(
-                      "\x1B"
-                      "1D" +
-                      work.file("in.txt") + "\rcat big.txt; echo EO''F\rEOF\r");
-              });
+    user.then(
+        [&] { return user.at_prompt(); },
+        [&] { m.type(shift_f4_keys(work.file("in.txt") + "\rcat big.txt; echo EO''F\rEOF\r")); });
     user.then([&] { return user.printed("Transmission completed . . . File saved"); },
               [&] { m.type("exit\r"); });
     EXPECT_EQ(m.run(), 0);
@@ -60,12 +56,7 @@ TEST(TransferPty, AHangupDuringAReceiveKeepsEverythingThatCame) {
         PtyMachine m("cd " + work.path() + " && sleep 1 && cat big.txt", 30000);
         UserScript user(m);
         user.then([] { return true; },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1D" +
-                          work.file("in.txt") + "\r\r\r");
-                  });
+                  [&] { m.type(shift_f4_keys(work.file("in.txt") + "\r\r\r")); });
         EXPECT_EQ(m.run(), 0);
         EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
         const std::string got = without_cr(work.read("in.txt"));
@@ -82,13 +73,9 @@ TEST(TransferPty, Sends100KBToCat) {
         work.write("send.txt", file);
         PtyMachine m(shell_in(work.path()), 60000);
         UserScript user(m);
-        user.then([&] { return user.at_prompt(); },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1C" +
-                          work.file("send.txt") + "\rcat > out.txt\r\x04\r");
-                  });
+        user.then(
+            [&] { return user.at_prompt(); },
+            [&] { m.type(shift_f3_keys(work.file("send.txt") + "\rcat > out.txt\r\x04\r")); });
         user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
                   [&] { m.type("exit\r"); });
         EXPECT_EQ(m.run(), 0);
@@ -127,11 +114,8 @@ TEST(TransferPty, AHostThatHoldsTheSenderWithXoffGetsTheWholeFile) {
     UserScript user(m);
     user.then([&] { return user.at_prompt(); },
               [&] {
-                  m.type(
-                      "\x1B"
-                      "1C" +
-                      work.file("send.txt") + "\rpython3 " + test_program("xoff_host.py") +
-                      " out.txt\rquit\r");
+                  m.type(shift_f3_keys(work.file("send.txt") + "\rpython3 " +
+                                       test_program("xoff_host.py") + " out.txt\rquit\r"));
               });
     // While the host holds it, the sender sends nothing.
     size_t sent_at_xoff = 0;
@@ -176,10 +160,7 @@ TEST(TransferPty, RecordingSavesTheBytesTheHostSent) {
     user.then([&] { return user.at_prompt() && m.j2.received.size() > from + 40; },
               [&] {
                   to = m.j2.received.size();
-                  m.type(
-                      "\x1B"
-                      "1H" +
-                      work.file("rec.txt") + "\r");
+                  m.type(shift_f8_keys(work.file("rec.txt") + "\r"));
               });
     user.then([&] { return work.exists("rec.txt") && user.quiet_for_ms(300); },
               [&] { m.type("exit\r"); });

@@ -19,12 +19,6 @@ const size_t kSizes[] = {0, 1, 127, 128, 129, 300 * 1024};
 
 // The pause before each refill of the 4 KB send buffer is 4 delay units: 30 s in all for
 // 300 KB at the default unit of 100 ms. The tests use 10 ms.
-MachineConfig short_delays() {
-    MachineConfig c;
-    c.delay_unit_us = 10000;
-    return c;
-}
-
 // The file as an Xmodem receiver keeps it: whole blocks, the last filled up with SUB; this
 // sender sends floor(size / 128) + 1 blocks.
 std::string as_sent_by_kestrel(std::string s) {
@@ -39,16 +33,11 @@ TEST(XmodemInterop, SxSendsToKestrel) {
         const std::string file = pattern_bytes(size, static_cast<unsigned>(size));
         work.write("file.bin", file);
         PtyMachine m("cd " + work.path() + " && exec sx -q file.bin 2>sx.log", 60000,
-                     short_delays());
+                     short_delay_unit());
         m.program.set_start_protocol(kProtocolXmodem);
         UserScript user(m);
         user.then([] { return true; },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1D" +
-                          work.file("in.bin") + "\r\r");
-                  });
+                  [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r\r")); });
         EXPECT_EQ(m.run(), 0) << work.read("sx.log");
         EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
         EXPECT_TRUE(work.read("in.bin") == padded_to_blocks(file));
@@ -67,16 +56,11 @@ TEST(XmodemInterop, KestrelSendsToRx) {
         // it gets pipes. The line stays up after rx ends, as a host's would.
         PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
                          " --latency 2 --pipes -- sh -c 'rx -q out.bin 2>rx.log; sleep 10'",
-                     120000, short_delays());
+                     120000, short_delay_unit());
         m.program.set_start_protocol(kProtocolXmodem);
         UserScript user(m);
         user.then([] { return true; },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1C" +
-                          work.file("file.bin") + "\r\r");
-                  });
+                  [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
         user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
         m.run();
         EXPECT_TRUE(user.printed("Transmission completed.")) << work.read("rx.log");

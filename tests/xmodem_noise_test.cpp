@@ -12,12 +12,6 @@
 namespace kestrel::testing {
 namespace {
 
-MachineConfig short_delays() {
-    MachineConfig c;
-    c.delay_unit_us = 10000;
-    return c;
-}
-
 // A relay that damages what `direction` names: each byte is changed, lost or doubled with
 // the chance `p`. rx gets pipes, since it flushes a terminal's output as it ends.
 std::string noisy_line(const std::string& direction, double p, int seed) {
@@ -47,17 +41,12 @@ TEST(XmodemNoise, KestrelReceivesFromSx) {
         work.write("file.bin", file);
         PtyMachine m("cd " + work.path() + " && exec " + noisy_line("from-program", 0.0001, seed) +
                          "sh -c 'exec sx -q file.bin 2>sx.log'",
-                     120000, short_delays());
+                     120000, short_delay_unit());
         m.program.set_start_protocol(kProtocolXmodem);
         UserScript user(m);
         // Once sx waits for the first NAK, which it would miss while it starts.
         user.then([&] { return user.after_ms(500); },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1D" +
-                          work.file("in.bin") + "\r\r");
-                  });
+                  [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r\r")); });
         end_after_transfer(m, user);
         m.run();
         ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
@@ -87,16 +76,11 @@ TEST(XmodemNoise, KestrelSendsToRx) {
         // rx ends, so that its last ACK arrives and kestrel reports the end of the send.
         PtyMachine m("cd " + work.path() + " && exec " + noisy_line("to-program", 0.00005, seed) +
                          "sh -c 'rx -q --errors 3000 out.bin 2>rx.log; sleep 5'",
-                     120000, short_delays());
+                     120000, short_delay_unit());
         m.program.set_start_protocol(kProtocolXmodem);
         UserScript user(m);
         user.then([] { return true; },
-                  [&] {
-                      m.type(
-                          "\x1B"
-                          "1C" +
-                          work.file("file.bin") + "\r\r");
-                  });
+                  [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
         end_after_transfer(m, user);
         m.run();
         ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
