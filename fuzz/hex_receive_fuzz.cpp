@@ -13,16 +13,15 @@
 #include "fuzz_check.h"
 #include "host_run.h"
 #include "support/screen_search.h"
+#include "support/transfer_keys.h"
 
 namespace {
 
 using namespace kestrel;
 using namespace kestrel::testing;
 
-constexpr char kReceive[] =
-    "\x1B"
-    "1D"
-    "IN.HEX\r\r\r";  // Shift F4, the file, no strings
+// Shift F4, the file, no strings
+const std::string kReceive = shift_f4_keys("IN.HEX\r\r\r");
 
 int digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -11,16 +11,15 @@
 #include "fuzz_check.h"
 #include "host_run.h"
 #include "support/screen_search.h"
+#include "support/transfer_keys.h"
 
 namespace {
 
 using namespace kestrel;
 using namespace kestrel::testing;
 
-constexpr char kReceive[] =
-    "\x1B"
-    "1D"
-    "IN.BIN\r\r";  // Shift F4, the file, no command
+// Shift F4, the file, no command
+const std::string kReceive = shift_f4_keys("IN.BIN\r\r");
 
 // The data of every well-formed block in the stream, by block number.
 std::map<uint8_t, std::set<std::string>> blocks_in(std::string_view s) {

@@ -13,25 +13,11 @@
 #include "support/program_session.h"
 #include "support/screen_search.h"
 #include "support/test_machine.h"
+#include "support/transfer_keys.h"
 
 namespace kestrel::testing {
 
 enum class Pacing { XonXoff, Prompted };
-
-// What the user types for a transfer command: its key (ESC 1 and a letter), then the answers
-// to its dialogue.
-inline std::string shift_f3_keys(const std::string& answers) {
-    return "\0331C" + answers;
-}
-inline std::string shift_f4_keys(const std::string& answers) {
-    return "\0331D" + answers;
-}
-inline std::string shift_f5_keys(const std::string& answers) {
-    return "\0331E" + answers;
-}
-inline std::string shift_f8_keys(const std::string& answers) {
-    return "\0331H" + answers;
-}
 
 // A delay unit of 10 ms, so that the pauses of a transfer take little of a real run.
 inline MachineConfig short_delay_unit() {

@@ -1,5 +1,7 @@
 #include "support/x_display.h"
 
+#include "support/shell_command.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,15 +90,7 @@ void XDisplay::start(const std::vector<std::string>& argv) {
 }
 
 std::string XDisplay::run(const std::string& command) const {
-    std::string output;
-    FILE* pipe = popen(("DISPLAY=" + name_ + " " + command).c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
+    return run_shell("DISPLAY=" + name_ + " " + command);
 }
 
 bool XDisplay::screenshot(GrayShot& shot) const {
