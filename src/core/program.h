@@ -22,6 +22,10 @@
 
 namespace kestrel {
 
+// The seconds deadline of the waits for the host's answer: an acknowledgement, a prompt
+// character, the next Xmodem block or Intel-hex record.
+constexpr int kWaitSeconds = 10;
+
 // Receive flow control and the host's XOFF (serial line).
 struct LineState {
     bool xoff_sent = false;

@@ -11,7 +11,6 @@ namespace {
 constexpr uint8_t kTilde = '~';
 constexpr uint8_t kQuote = '"';
 constexpr int kSearchSeconds = 59;
-constexpr int kWaitSeconds = 10;
 constexpr const char kSearchFailed[] =
     "Search string not received.\r\n"
     "\r\nKeyboard now in control.\r\n";

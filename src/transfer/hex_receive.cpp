@@ -8,7 +8,6 @@
 namespace kestrel {
 
 namespace {
-constexpr int kWaitSeconds = 10;
 constexpr uint8_t kEndOfFileType = 0x01;
 // Segment and linear address records and start address records: their bytes are no data.
 constexpr uint8_t kFirstAddressType = 0x02;

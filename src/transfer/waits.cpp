@@ -7,10 +7,6 @@
 
 namespace kestrel {
 
-namespace {
-constexpr int kWaitSeconds = 10;
-}  // namespace
-
 void Transfer::arm_ack_wait() {
     SetupRecord& rec = p_.record();
     rec.set_hook(Slot::send_gate, Routine::waiting_gate);

@@ -7,7 +7,6 @@
 namespace kestrel {
 
 namespace {
-constexpr int kWaitSeconds = 10;
 constexpr uint16_t kBlockChars = 129;  // 128 data bytes and the checksum
 // The bytes of a block follow each other closely; a block that stops for this long has lost
 // a byte on the line.
