@@ -156,6 +156,16 @@ class WindowOnXvfb : public ::testing::Test {
 
     void xdotool(const std::string& args) const { display_->run("xdotool " + args); }
 
+    // Gives the X selection `name` the text, and waits until it holds it: xclip leaves the
+    // owning to a child of its own, which may not have taken the selection when xclip returns.
+    void own_selection(const std::string& name, const std::string& text) const {
+        display_->run("printf '%s' " + shell_quote(text) + " | xclip -selection " + name +
+                      " >/dev/null 2>&1");
+        ASSERT_TRUE(wait_until(
+            [&] { return display_->run("xclip -o -selection " + name + " 2>/dev/null") == text; },
+            kTimeoutMs));
+    }
+
     RgbImage capture() const {
         return parse_ppm(display_->run("xwd -silent -id " + window_ +
                                        " 2>/dev/null | convert xwd:- -depth 8 ppm:- 2>/dev/null"));
@@ -281,11 +291,11 @@ TEST_F(WindowOnXvfb, TypedAndPastedKeysReachAShellOnThePty) {
         << listing(rows_shown(shown));
 
     // Shift Insert pastes the clipboard, the middle button the selection, as typed keys.
-    display_->run("printf 'echo pasted\\n' | xclip -selection clipboard >/dev/null 2>&1");
+    own_selection("clipboard", "echo pasted\n");
     xdotool("key shift+Insert");
     EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "pasted"); }, shown))
         << listing(rows_shown(shown));
-    display_->run("printf 'echo selected' | xclip -selection primary >/dev/null 2>&1");
+    own_selection("primary", "echo selected");
     xdotool("mousemove --window " + window_ + " 100 100 click 2");
     xdotool("key Return");
     EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "selected"); }, shown))
