@@ -114,28 +114,30 @@ TEST_F(IntelHex, WithoutAcknowledgeTheSenderNeverWaits) {
     EXPECT_EQ(records_per_wait.front(), 5u);
 }
 
-// A receive of `host` text; the file as it ends up, or "" when it is not saved.
-std::string receive_hex(const std::string& host, bool acknowledge, std::string* answers = nullptr) {
+// A receive of `host` text: the file as it ends up, and how the receive ended.
+struct HexReceived {
+    std::string file;
+    bool saved = false;    // "File saved": every record arrived
+    bool partial = false;  // "Partial file saved"
+};
+HexReceived receive_hex(const std::string& host, bool acknowledge, std::string* answers = nullptr) {
     HexRun t;
     t.acknowledge(acknowledge);
     t.then_receive("IN.BIN");
     t.then_host(host);
     t.then_serve_until(
-        "Transmission completed", [] {}, 1000);
+        "ile saved", [] {}, 1000);
     t.run();
     if (answers) {
         // Without the XOFF and XON around the write-out.
         for (char c : t.take_sent())
             if (c != '\x13' && c != '\x11') *answers += c;
     }
-    return screen_shows(t.tm, "File saved") ? t.tm.dir.read("IN.BIN") : "";
+    return {t.tm.dir.read("IN.BIN"), screen_shows(t.tm, "Transmission completed . . . File saved"),
+            screen_shows(t.tm, "Partial file saved")};
 }
 
-std::string in_records(std::string s) {
-    s.resize((s.size() + 127) / 128 * 128, '\x1A');
-    return s;
-}
-
+// The file holds exactly the bytes of the records; records missing are said to be.
 TEST_F(IntelHex, ReceivedRecords) {
     const std::string a = pattern_bytes(32, 1), b = pattern_bytes(32, 2), c = pattern_bytes(7, 3);
     const std::string r1 = hex_record(0, 0x0000, a) + "\r\n";
@@ -146,28 +148,36 @@ TEST_F(IntelHex, ReceivedRecords) {
     // "Q" parses as the high digit "A" does: the sum cannot tell them apart.
     std::string not_a_digit = hex_record(0, 0x0000, "\xA0") + "\r\n";
     not_a_digit[not_a_digit.find("A0")] = 'Q';
+    std::string bad_r3 = r3;
+    bad_r3[10] = bad_r3[10] == '0' ? '1' : '0';
     struct Case {
         const char* name;
         std::string host;
         std::string file;
+        bool whole;
     } cases[] = {
-        {"records then the closing record", r1 + r2 + r3 + end00, a + b + c},
-        {"the standard end-of-file record", r1 + r2 + end01, a + b},
-        {"a record received twice is stored once", r1 + r2 + r2 + r3 + end00, a + b + c},
-        {"a first record not at 0 leaves the file empty", r2 + r3 + end00, ""},
-        {"a gap drops the records after it", r1 + r3 + end00, a},
-        {"a record with a character that is no hex digit is bad", not_a_digit + r1 + end00, a},
-        {"text between records is passed by", "junk\r\n" + r1 + "more junk" + r2 + end01, a + b},
+        {"records then the closing record", r1 + r2 + r3 + end00, a + b + c, true},
+        {"the standard end-of-file record", r1 + r2 + end01, a + b, true},
+        {"a record received twice is stored once", r1 + r2 + r2 + r3 + end00, a + b + c, true},
+        {"a first record not at 0 leaves the file empty", r2 + r3 + end00, "", false},
+        {"a gap drops the records after it", r1 + r3 + end00, a, false},
+        {"a bad last record is missing", r1 + r2 + bad_r3 + end00, a + b, false},
+        {"a bad record sent again is whole", not_a_digit + r1 + end00, a, true},
+        {"text between records is passed by", "junk\r\n" + r1 + "more junk" + r2 + end01, a + b,
+         true},
         {"address and start records carry no data",
          hex_record(4, 0, std::string("\x00\x00", 2)) + r1 +
              hex_record(2, 0, std::string("\x10\x00", 2)) +
              hex_record(3, 0, std::string("\x00\x00\x01\x00", 4)) +
              hex_record(5, 0, std::string("\x00\x00\x01\x00", 4)) + r2 + end01,
-         a + b},
+         a + b, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(receive_hex(k.host, true), in_records(k.file));
+        const HexReceived got = receive_hex(k.host, true);
+        EXPECT_EQ(got.file, k.file);
+        EXPECT_EQ(got.saved, k.whole);
+        EXPECT_EQ(got.partial, !k.whole);
     }
 }
 
@@ -176,15 +186,57 @@ TEST_F(IntelHex, ReceiverAnswersEachRecord) {
     std::string bad = good;
     bad[9] = bad[9] == '0' ? '1' : '0';
     std::string with, without;
-    EXPECT_EQ(receive_hex(bad + good + ":0000000000", true, &with), in_records("abc"));
+    EXPECT_EQ(receive_hex(bad + good + ":0000000000", true, &with).file, "abc");
     EXPECT_EQ(with, "\x15\x06\x06");
-    EXPECT_EQ(receive_hex(bad + good + ":0000000000", false, &without), in_records("abc"));
+    EXPECT_EQ(receive_hex(bad + good + ":0000000000", false, &without).file, "abc");
     EXPECT_EQ(without, "");
 }
 
 TEST_F(IntelHex, LongRecordsAreTaken) {
     const std::string data = pattern_bytes(255);
-    EXPECT_EQ(receive_hex(hex_record(0, 0, data) + ":00000001FF", true), in_records(data));
+    EXPECT_EQ(receive_hex(hex_record(0, 0, data) + ":00000001FF", true).file, data);
+}
+
+// A receive whose host stops before the end keeps what arrived, however it is ended: the
+// closing record damaged on the line and then silence, the stop key, EXIT.
+TEST_F(IntelHex, AReceiveThatStopsShortKeepsWhatArrived) {
+    const std::string a = pattern_bytes(32, 1), b = pattern_bytes(20, 2);
+    const std::string records = hex_record(0, 0, a) + "\r\n" + hex_record(0, 0x20, b) + "\r\n";
+    struct Case {
+        const char* name;
+        bool acknowledge;
+        std::string host;
+        std::string keys;
+        const char* text;
+    } cases[] = {
+        {"a damaged closing record, then silence", true, records + ":00000^F001FF\r\n", "",
+         "Data missing . . . Partial file saved"},
+        {"the same without acknowledgement", false, records + ":00000^F001FF\r\n", "",
+         "Data missing . . . Partial file saved"},
+        {"the stop key", true, records, "\x1A", "Transmission stopped . . . Partial file saved"},
+        {"EXIT", true, records,
+         "\x1B"
+         "Ey",
+         "Transmission stopped . . . Partial file saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HexRun t;
+        t.tm.env.armed_passes_take_their_bound = true;
+        t.acknowledge(c.acknowledge);
+        t.then_receive("IN.BIN");
+        t.then_host(c.host);
+        t.then_wait();
+        t.then_type(c.keys);
+        t.then_serve_until(
+            "ile saved", [] {}, 1000);
+        const uint64_t start_us = t.tm.clock.now_us();
+        t.run();
+        EXPECT_TRUE(screen_shows(t.tm, c.text));
+        EXPECT_EQ(t.tm.dir.read("IN.BIN"), a + b);
+        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_LT(t.tm.clock.now_us() - start_us, 12000000u);
+    }
 }
 
 TEST_F(IntelHex, TenChecksumErrorsAbandonTheReceive) {

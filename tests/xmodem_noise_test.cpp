@@ -50,13 +50,17 @@ TEST(XmodemNoise, KestrelReceivesFromSx) {
         end_after_transfer(m, user);
         m.run();
         ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        std::string padded = file;
+        padded.resize((file.size() + 127) / 128 * 128, '\x1A');
+        const std::string in = work.read("in.bin");
         if (user.printed("File saved")) {
             ++saved;
-            std::string padded = file;
-            padded.resize((file.size() + 127) / 128 * 128, '\x1A');
-            EXPECT_TRUE(work.read("in.bin") == padded) << work.read("relay.log");
+            EXPECT_TRUE(in == padded) << work.read("relay.log");
         } else {
-            EXPECT_TRUE(user.printed("File not transfered"));
+            // What arrived, block by block, before the receive gave up.
+            EXPECT_TRUE(user.printed("File not transfered") || user.printed("Partial file saved"));
+            EXPECT_EQ(in.size() % 128, 0u);
+            EXPECT_TRUE(padded.compare(0, in.size(), in) == 0);
         }
     }
     // The noise is light enough for files to come through.

@@ -175,6 +175,60 @@ TEST_F(Xmodem, CancelFromTheReceiverEndsTheSend) {
     EXPECT_EQ(peer.blocks.size(), 2u);
 }
 
+// A receiver may cancel while a block is going out: the send ends there, never completed.
+TEST_F(Xmodem, CancelWhileABlockGoesOutEndsTheSend) {
+    tm.dir.write("F.BIN", pattern_bytes(1000));
+    XmodemReceiverPeer peer;
+    then_send("F.BIN");
+    then_serve([this, &peer, n = 0]() mutable {
+        if (n++ == 0) tm.host(std::string(1, kNak));
+        std::string answer = peer.feed(take_sent());
+        if (peer.blocks.size() == 1 && !answer.empty()) answer += std::string(2, kCan);
+        tm.host(answer);
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "File not transfered"));
+    EXPECT_FALSE(screen_shows(tm, "Transmission completed."));
+    EXPECT_FALSE(screen_shows(tm, "Re-transmission required."));
+    EXPECT_EQ(peer.blocks.size(), 1u);
+}
+
+// A receiver that asks once and then says nothing gets the block again every ten seconds,
+// without a byte from it to wake the sender, until the tries are used up.
+TEST_F(Xmodem, ASilentReceiverGetsTheBlockAgainEveryTenSeconds) {
+    for (uint8_t protocol : {kProtocolXmodem, kProtocolIntelHex}) {
+        SCOPED_TRACE(protocol);
+        TransferRun t;
+        t.protocol(protocol);
+        t.tm.env.armed_passes_take_their_bound = true;
+        t.tm.dir.write("F.BIN", pattern_bytes(100));
+        std::vector<uint64_t> sent_ms;
+        uint64_t idle_waits = 0;
+        bool slept = false;
+        t.then_send("F.BIN");
+        t.then_serve([&, n = 0]() mutable {
+            if (n++ == 0) {
+                if (protocol == kProtocolXmodem) t.tm.host(std::string(1, kNak));
+                idle_waits = t.tm.env.waits(WaitKind::Idle);
+            }
+            const std::string sent = t.take_sent();
+            const char first = protocol == kProtocolXmodem ? kSoh : ':';
+            if (!sent.empty() && sent[0] == first) sent_ms.push_back(t.tm.clock.now_us() / 1000);
+            // Until the send ends, it never sleeps waiting for input with a block to send.
+            if (!t.ended() && t.tm.env.waits(WaitKind::Idle) != idle_waits) slept = true;
+            return !t.ended();
+        });
+        EXPECT_FALSE(t.run());
+        EXPECT_TRUE(screen_shows(t.tm, "File not transfered"));
+        // Block 1 after the NAK that started the send counts as its first retry.
+        ASSERT_EQ(sent_ms.size(), protocol == kProtocolXmodem ? 9u : 10u);
+        for (size_t i = 1; i < sent_ms.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(sent_ms[i] - sent_ms[i - 1]), 10000.0, 1000.0) << i;
+        EXPECT_FALSE(slept);
+    }
+}
+
 TEST_F(Xmodem, StopKeyDuringAWaitAbortsTheSend) {
     tm.dir.write("F.BIN", pattern_bytes(1000));
     XmodemReceiverPeer peer;
@@ -249,31 +303,143 @@ TEST_F(Xmodem, ReceiverFaultsAndRepeats) {
     }
 }
 
-TEST_F(Xmodem, ReceiverGivesUpWithoutReportingAFile) {
+// What kestrel sends a sender when it ends a receive: CANs, then backspaces that take them back
+// off a shell's line.
+const std::string kCancel = std::string(8, kCan) + std::string(8, '\b');
+
+// A receive that ends before the sender's EOT keeps the blocks that arrived, exactly, and says
+// that the file is partial; a sender still there is told to stop.
+TEST_F(Xmodem, AReceiveEndedEarlyKeepsTheBlocksThatArrived) {
     struct Case {
         const char* name;
         std::function<std::string(size_t, int, std::string)> alter;
+        std::string keys;  // typed once block 3 has been acknowledged
+        const char* text;
+        size_t blocks_kept;
+        bool cancel_sent;
     } cases[] = {
         {"a block out of sequence",
          [](size_t n, int, std::string b) {
-             if (n == 2) b[1] = 5, b[2] = static_cast<char>(250);
+             if (n == 4) b[1] = 9, b[2] = static_cast<char>(246);
              return b;
-         }},
-        {"the sender cancels",
-         [](size_t n, int, std::string b) { return n == 3 ? "\x18\x18" : b; }},
+         },
+         "", "Data missing . . . Partial file saved", 3, true},
+        {"the sender cancels", [](size_t n, int, std::string b) { return n == 4 ? "\x18\x18" : b; },
+         "", "Cancelled by the External Computer . . . Partial file saved", 3, false},
+        {"the stop key", nullptr, "\x1A", "Transmission stopped . . . Partial file saved", 3, true},
+        {"EXIT", nullptr,
+         "\x1B"
+         "Ey",
+         "Transmission stopped . . . Partial file saved", 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XmodemRun t;
-        XmodemSenderPeer peer(pattern_bytes(600));
+        const std::string file = pattern_bytes(1000);
+        XmodemSenderPeer peer(file);
         peer.block_bytes = c.alter;
         t.then_receive("IN.BIN");
-        t.then_peer(peer);
+        t.then_serve([&, typed = false]() mutable {
+            const std::string answer = peer.feed(t.take_sent());
+            if (!typed && std::count(peer.answers.begin(), peer.answers.end(), kAck) == 3) {
+                t.tm.type(c.keys);
+                typed = true;
+            }
+            t.tm.host(answer);
+            return !t.ended();
+        });
         EXPECT_FALSE(t.run());
-        EXPECT_TRUE(screen_shows(t.tm, "File not transfered"));
+        EXPECT_TRUE(screen_shows(t.tm, c.text));
         EXPECT_FALSE(screen_shows(t.tm, "File saved"));
+        EXPECT_EQ(t.tm.dir.read("IN.BIN"), file.substr(0, 128 * c.blocks_kept));
+        EXPECT_EQ(peer.answers.find(kCancel) != std::string::npos, c.cancel_sent);
         EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_FALSE(t.program.machine().progress().active);
     }
+}
+
+// Nothing arrived: the file stays empty, never a text ending.
+TEST_F(Xmodem, AReceiveEndedBeforeAnyBlockLeavesTheFileEmpty) {
+    then_receive("IN.BIN");
+    then_wait();
+    then_type(
+        "\x1B"
+        "Ey");
+    then_wait();
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "Partial file saved"));
+    EXPECT_EQ(tm.dir.read("IN.BIN"), "");
+}
+
+// The end of the file: the EOT that answers the NAK of the first, or a lone EOT and silence.
+// An EOT after noise is no end.
+TEST_F(Xmodem, TheFileEndsOnlyAtTheSendersEot) {
+    struct Case {
+        const char* name;
+        bool single_eot;
+        std::string noise;  // sent after the first EOT, then the EOT again
+        bool saved;
+    } cases[] = {
+        {"EOT, NAK, EOT", false, "", true},
+        {"a lone EOT, then silence", true, "", true},
+        {"EOT, noise, EOT", true, "noise noise", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemRun t;
+        t.tm.env.armed_passes_take_their_bound = true;
+        const std::string file = pattern_bytes(200);
+        XmodemSenderPeer peer(file);
+        peer.single_eot = c.single_eot;
+        t.then_receive("IN.BIN");
+        bool noise_sent = false;
+        t.then_serve([&] {
+            std::string answer = peer.feed(t.take_sent());
+            if (!c.noise.empty() && !noise_sent && answer.empty() &&
+                std::count(peer.answers.begin(), peer.answers.end(), kNak) == 2) {
+                answer = c.noise + std::string(1, kEot);
+                noise_sent = true;
+            }
+            t.tm.host(answer);
+            return !t.ended() && t.tm.clock.now_us() < 200000000;
+        });
+        EXPECT_FALSE(t.run());
+        std::string padded = file;
+        padded.resize(256, '\x1A');
+        EXPECT_EQ(screen_shows(t.tm, "Transmission completed . . . File saved"), c.saved);
+        EXPECT_EQ(t.tm.dir.read("IN.BIN"), padded);
+        if (c.saved) {
+            EXPECT_EQ(peer.answers.back(), kAck);
+        } else {
+            EXPECT_TRUE(screen_shows(t.tm, "Too many errors . . . Partial file saved"));
+        }
+    }
+}
+
+// A sender that dies after block 3 is asked again every ten seconds; when the NAKs are used up
+// the receive ends with the three blocks.
+TEST_F(Xmodem, ASenderThatFallsSilentIsAskedAgainThenGivenUp) {
+    tm.env.armed_passes_take_their_bound = true;
+    const std::string file = pattern_bytes(1000);
+    XmodemSenderPeer peer(file);
+    peer.block_bytes = [](size_t n, int, std::string b) { return n >= 4 ? "" : b; };
+    std::vector<uint64_t> nak_ms;
+    then_receive("IN.BIN");
+    then_serve([&] {
+        const std::string sent = take_sent();
+        for (char ch : sent)
+            if (ch == kNak) nak_ms.push_back(tm.clock.now_us() / 1000);
+        tm.host(peer.feed(sent));
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "Too many errors . . . Partial file saved"));
+    EXPECT_EQ(tm.dir.read("IN.BIN"), file.substr(0, 384));
+    // The start's NAK, then nine in the silence, ten seconds apart.
+    ASSERT_EQ(nak_ms.size(), 10u);
+    for (size_t i = 2; i < nak_ms.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(nak_ms[i] - nak_ms[i - 1]), 10000.0, 100.0) << i;
+    EXPECT_FALSE(program.machine().progress().active);
 }
 
 TEST_F(Xmodem, ReceiverNaksTenTimesTenSecondsApartThenGivesUp) {
@@ -292,28 +458,6 @@ TEST_F(Xmodem, ReceiverNaksTenTimesTenSecondsApartThenGivesUp) {
         EXPECT_EQ(nak_seconds[i] - nak_seconds[i - 1], 10u) << i;
     EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
     EXPECT_EQ(tm.dir.read("IN.BIN"), "");
-}
-
-TEST_F(Xmodem, AfterTheFirstBlockTheReceiverWaitsWithoutTimeOut) {
-    XmodemSenderPeer peer(pattern_bytes(300));
-    then_receive("IN.BIN");
-    std::string held;
-    then_serve([this, &peer, &held, n = 0]() mutable {
-        held += peer.feed(take_sent());
-        // After block 1 the sender is silent for a minute.
-        if (peer.answers.find(kAck) != std::string::npos && n < 600) {
-            ++n;
-            tm.clock.advance_ms(100);
-            return true;
-        }
-        tm.host(held);
-        held.clear();
-        return !ended();
-    });
-    EXPECT_FALSE(run());
-    EXPECT_TRUE(screen_shows(tm, "File saved"));
-    // The start's NAK and the first EOT's, no time-out NAK in the silence.
-    EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), 2);
 }
 
 TEST_F(Xmodem, ABlockThatStopsArrivingIsAskedForAgain) {
@@ -351,28 +495,9 @@ TEST_F(Xmodem, CtrlXDuringAReceiveAnswersTheNextBlockWithCan) {
         return !ended();
     });
     EXPECT_FALSE(run());
-    EXPECT_EQ(peer.answers.back(), kCan);
+    EXPECT_EQ(peer.answers.substr(peer.answers.size() - kCancel.size()), kCancel);
     EXPECT_EQ(tm.dir.read("IN.BIN"), file.substr(0, 256));
-    EXPECT_TRUE(screen_shows(tm, "File saved"));
-}
-
-TEST_F(Xmodem, StopKeyAfterTheFirstBlockEndsAtTheNextGoodBlock) {
-    const std::string file = pattern_bytes(1000);
-    XmodemSenderPeer peer(file);
-    then_receive("IN.BIN");
-    then_serve([this, &peer, typed = false]() mutable {
-        const std::string answer = peer.feed(take_sent());
-        if (!typed && peer.answers.find(kAck) != std::string::npos) {
-            tm.type("\x1A");
-            typed = true;
-        }
-        tm.host(answer);
-        return !ended();
-    });
-    EXPECT_FALSE(run());
-    std::string expected = file.substr(0, 129) + "\r\n\x1A";
-    expected.resize(256, '\x1A');
-    EXPECT_EQ(tm.dir.read("IN.BIN"), expected);
+    EXPECT_TRUE(screen_shows(tm, "Transmission stopped . . . Partial file saved"));
 }
 
 TEST_F(Xmodem, StopKeyBeforeTheFirstBlockLeavesTheFileEmpty) {

@@ -102,6 +102,9 @@ Entry Program::dispatch_key(uint8_t key) {
             if (rec_[Field::protocol] != kProtocolXmodem) {
                 Flow f = hook(Slot::receive_sink, key);
                 if (f.entry != Entry::None) return f.entry;
+                // The record receiver stores nothing of the key: the receive ends here.
+                if (rec_[Field::protocol] == kProtocolIntelHex && transfer_.receiving())
+                    transfer_.finish_receive();
             }
         }
         ch_ = key;

@@ -50,10 +50,12 @@ Entry Program::enter(Entry e) {
                 e = Entry::AbortToKeyboard;
                 break;
             case Entry::NoAckAbort:
+                transfer_.abandon_receive(e);
                 print_text(kNoAck);
                 e = Entry::AbortToKeyboard;
                 break;
             case Entry::AbortToKeyboard:
+                transfer_.abandon_receive(e);
                 print_text(kKeyboardNowInControl);
                 key_messages_.reset_key_playback();
                 if (file_in_use_ == 1) close_file();
@@ -160,7 +162,7 @@ bool within_pass(Entry e) {
 Entry Program::run_passes(Entry at) {
     for (;;) {
         if (at == Entry::LoopTop) {
-            if (!moved_) m_.idle(idle_wait());
+            if (!moved_ && !send_ready()) m_.idle(idle_wait());
             if (rec_.hook_changes() != planned_hooks_) {
                 plan_receive_stage();
                 // Printer copy that failed on the last character turned itself off, which

@@ -273,6 +273,12 @@ class Program {
     Entry enter(Entry e);
     Entry run_passes(Entry at);
     IdleWait idle_wait() const;
+    // The send stage has its next character to give: the gate is open to a send source (a
+    // retry has just opened it, say), so the pass must not wait for input.
+    bool send_ready() const {
+        return rec_.hook(Slot::send_gate) == Routine::no_op &&
+               rec_.hook(Slot::send_source) != Routine::no_op;
+    }
     void plan_receive_stage();
     size_t receive_text_run();
     void restart_hooks();

@@ -61,6 +61,21 @@ void Transfer::hex_answer(uint8_t answer) {
     if (p_.record()[Field::ack_enabled]) p_.line_out(answer);
 }
 
+void Transfer::mark_hex_missing() {
+    s_.hex_dropped = false;
+    if (s_.hex_missing) return;
+    s_.hex_missing = true;
+    s_.hex_first_missing = s_.hex_expected;
+    s_.hex_missing_at = s_.stored;
+}
+
+// Once a record has been dropped, a host that then stops sending has left the file short:
+// ten seconds after the last record, the receive ends with what arrived.
+void Transfer::watch_hex_silence() {
+    p_.set_deadline(kWaitSeconds);
+    p_.record().set_hook(Slot::send_gate, Routine::waiting_gate);
+}
+
 Flow Transfer::judge_hex_record(uint8_t ch) {
     const uint8_t* r = s_.record_buffer.data();
     s_.running_sum = 0;
@@ -82,26 +97,37 @@ Flow Transfer::judge_hex_record(uint8_t ch) {
 
     if (s_.running_sum != 0 || !digits) {
         p_.print_text(kChecksumError);
+        // The record is missing unless the host sends it again.
+        s_.hex_dropped = true;
         if (p_.record()[Field::ack_enabled]) {
             p_.line_out(kNak);
-            p_.set_deadline(kWaitSeconds);
             s_.xon_wait_count = 0;
             if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
         }
+        watch_hex_silence();
         return {ch};
     }
     if (length == 0 || type == kEndOfFileType) {
         hex_answer(kAck);
+        if (s_.hex_dropped) mark_hex_missing();
         save_received_file();
     }
     if (type < kFirstAddressType || type > kLastAddressType) {
         if (!s_.not_expected) {
+            s_.hex_dropped = false;
             s_.hex_expected = static_cast<uint16_t>(s_.hex_expected + length);
             for (int i = 0; i < length; ++i)
                 put_file_byte(s_.data_buffer[i]);
+        } else if (static_cast<uint16_t>(address - s_.hex_expected) < 0x8000) {
+            // Ahead of the address expected (a repeat lies behind it): records are missing.
+            mark_hex_missing();
         }
     }
     hex_answer(kAck);
+    if (s_.hex_dropped || s_.hex_missing)
+        watch_hex_silence();
+    else
+        p_.record().set_hook(Slot::send_gate, Routine::idle_gate);
     return {ch};
 }
 

@@ -1,6 +1,8 @@
 // The bytes of a file being received: collected in the transfer buffer, written out in
 // 128-byte records when it is full and when the receive ends, watched for the End-of-File
-// string; and the ASCII receiver, which stores every character that reaches it.
+// string; the ends of a receive, whole or partial; and the ASCII receiver, which stores every
+// character that reaches it.
+#include <algorithm>
 #include <cstring>
 
 #include "core/program.h"
@@ -12,6 +14,9 @@ namespace kestrel {
 namespace {
 constexpr uint16_t kRecentMask = kTransferTextSize - 1;
 static_assert((kTransferTextSize & kRecentMask) == 0);
+// What kestrel sends an Xmodem sender when it ends a receive: CANs, then as many backspaces,
+// which take them back off a shell's line should the sender have gone.
+constexpr int kCancelCans = 8;
 }  // namespace
 
 Flow Transfer::ascii_receive(uint8_t ch) {
@@ -23,7 +28,6 @@ Flow Transfer::ascii_receive(uint8_t ch) {
 void Transfer::store_recent(uint8_t ch) {
     s_.recent[s_.recent_pos] = ch;
     s_.recent_pos = static_cast<uint16_t>((s_.recent_pos + 1) & kRecentMask);
-    ++s_.stored;
 }
 
 // The last bytes stored, including those already written out, end with the End-of-File string.
@@ -38,38 +42,75 @@ bool Transfer::end_text_arrived() const {
 
 void Transfer::put_file_byte(uint8_t ch) {
     buffer()[s_.buffer_pos++] = ch;
+    ++s_.stored;
     ++p_.machine().progress().bytes;
-    if (s_.buffer_pos == s_.buffer_limit) flush_receive_buffer();
+    if (s_.buffer_pos == s_.buffer_limit) flush_receive_buffer(true);
     if (s_.end_text.length > 0) {
         store_recent(ch);
-        if (ch == s_.end_text.bytes[s_.end_text.length - 1] && end_text_arrived()) finish_receive();
+        if (ch == s_.end_text.bytes[s_.end_text.length - 1] && end_text_arrived()) {
+            // Text gets the ending of a text file; decoded records are kept as they came.
+            if (protocol() == kProtocolAscii) finish_receive();
+            save_received_file();
+        }
     }
     if (p_.keys().stop_typed != 0) finish_receive();
 }
 
-// The last record is filled up with SUB, so that a reader that stops at the first SUB sees
-// exactly the data.
-void Transfer::flush_receive_buffer() {
-    const bool xmodem = protocol() == kProtocolXmodem;
-    if (!xmodem) {
+// A write-out while the receive goes on holds the host meanwhile (an Xmodem sender waits for
+// its ACK anyway); the last one does not, as the host may have finished, gone or stuck. Text
+// is written in whole records, the last filled up with SUB, so that a reader that stops at the
+// first SUB sees exactly the data; decoded records and blocks are written exactly.
+void Transfer::flush_receive_buffer(bool mid_receive) {
+    const bool hold = mid_receive && protocol() != kProtocolXmodem;
+    if (hold) {
         p_.send_xoff();
         p_.delay(4);
     }
     uint8_t* buf = buffer();
     const uint32_t filled = s_.buffer_pos;
-    const uint32_t whole = (filled + kRecord - 1) / kRecord * kRecord;
-    std::memset(buf + filled, kSub, whole - filled);
-    for (uint32_t position = 0; position < filled; position += kRecord)
-        if (!p_.write_record(static_cast<uint16_t>(position))) partial_file_abort();
+    uint32_t end = filled;
+    if (protocol() == kProtocolAscii) {
+        end = (filled + kRecord - 1) / kRecord * kRecord;
+        std::memset(buf + filled, kSub, end - filled);
+    }
+    for (uint32_t position = 0; position < end; position += kRecord) {
+        const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(kRecord, end - position));
+        const bool written = n == kRecord ? p_.write_record(static_cast<uint16_t>(position))
+                                          : p_.write_bytes(buf + position, n);
+        if (!written) partial_file_abort();
+    }
     if (filled > 0) {
         s_.written_any = true;
         s_.last_written = buf[filled - 1];
     }
     s_.buffer_pos = 0;
-    if (!xmodem) p_.send_xon();
+    if (hold) p_.send_xon();
+}
+
+void Transfer::cancel_sender() {
+    if (s_.direction != TransferDirection::Receive || protocol() != kProtocolXmodem ||
+        !s_.sender_heard)
+        return;
+    s_.sender_heard = false;
+    Machine& m = p_.machine();
+    // Nothing waits here: a line that takes no more keeps the rest.
+    for (int i = 0; i < 2 * kCancelCans; ++i) {
+        const uint8_t status = m.line_status();
+        if ((status & kStatusDeviceError) || !(status & kStatusOutputReady)) return;
+        m.line_put(i < kCancelCans ? kCan : kBs);
+    }
+}
+
+void Transfer::end_receive() {
+    p_.keys().stop_typed = 0;
+    p_.keys().cancel_typed = false;
+    p_.close_file();
+    s_.direction = TransferDirection::None;
+    stop_progress();
 }
 
 void Transfer::partial_file_abort() {
+    cancel_sender();
     p_.print_text("\r\nDisk is full . . . Partial file saved\r\n\n");
     p_.close_file();
     s_.direction = TransferDirection::None;
@@ -78,9 +119,14 @@ void Transfer::partial_file_abort() {
 }
 
 // With the buffer just written out and empty, the last byte stored is the last byte written
-// to the file; that byte can no longer be taken away.
+// to the file; that byte can no longer be taken away. A binary receive ended this way did not
+// reach its protocol's end: it keeps what arrived, as it came, and says so.
 void Transfer::finish_receive() {
     if (p_.file_in_use() == 2) p_.jump(p_.recording().save_recording());
+    if (protocol() != kProtocolAscii) {
+        if (s_.hex_dropped) mark_hex_missing();
+        save_partial_file(s_.hex_missing ? kPartialMissing : kPartialStopped);
+    }
     uint8_t* buf = buffer();
     if (s_.buffer_pos > 0 && buf[s_.buffer_pos - 1] == kSub) --s_.buffer_pos;
     const bool any = s_.buffer_pos > 0 || s_.written_any;
@@ -94,14 +140,38 @@ void Transfer::finish_receive() {
 }
 
 void Transfer::save_received_file() {
-    flush_receive_buffer();
-    p_.keys().stop_typed = 0;
-    p_.close_file();
-    s_.direction = TransferDirection::None;
-    stop_progress();
+    if (s_.hex_missing) save_partial_file(kPartialMissing);
+    flush_receive_buffer(false);
+    end_receive();
     p_.print_text("\r\nTransmission completed . . . File saved\r\n\n");
     p_.recording().resume();
     p_.jump(Entry::Restart);
+}
+
+void Transfer::save_partial_file(const char* text) {
+    cancel_sender();
+    flush_receive_buffer(false);
+    end_receive();
+    p_.print_text(text);
+    p_.recording().resume();
+    p_.jump(Entry::Restart);
+}
+
+bool Transfer::receive_has_data() const {
+    return receiving() && s_.stored > 0;
+}
+
+// A receive that the main loop abandons keeps what arrived: the retries used up or the data
+// found missing keep a partial file, and so does an abort (an I/O error, a stop key in a wait)
+// as the stop key does. With nothing stored, the abort goes on as it would.
+void Transfer::abandon_receive(Entry e) {
+    if (!receive_has_data()) {
+        cancel_sender();
+        return;
+    }
+    if (e != Entry::NoAckAbort) finish_receive();
+    if (s_.hex_dropped) mark_hex_missing();
+    save_partial_file(s_.hex_missing ? kPartialMissing : s_.failure ? s_.failure : kPartialErrors);
 }
 
 }  // namespace kestrel

@@ -7,9 +7,10 @@
 namespace kestrel {
 
 // A send does not outlive a restart; a file being received stays open, to be saved by the
-// next command that needs the file.
+// next command that needs the file, and one that an abort has closed is over.
 void Transfer::reset_for_restart() {
-    if (s_.direction == TransferDirection::Send) {
+    if (s_.direction == TransferDirection::Send ||
+        (s_.direction == TransferDirection::Receive && p_.file_in_use() != 1)) {
         s_.direction = TransferDirection::None;
         stop_progress();
     }
@@ -20,6 +21,14 @@ void Transfer::reset_for_restart() {
 
 uint8_t Transfer::protocol() const {
     return p_.record()[Field::protocol];
+}
+
+bool Transfer::receiving() const {
+    return s_.direction == TransferDirection::Receive && p_.file_in_use() == 1;
+}
+
+bool Transfer::xmodem_sending() const {
+    return s_.direction == TransferDirection::Send && protocol() == kProtocolXmodem;
 }
 
 uint8_t* Transfer::buffer() {

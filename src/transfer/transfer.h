@@ -70,10 +70,20 @@ class Transfer {
     // --- Receive buffer ---
     Flow ascii_receive(uint8_t ch);
     void put_file_byte(uint8_t ch);
-    void flush_receive_buffer();
+    // `mid_receive`: the receive goes on after the write-out (the buffer is full).
+    void flush_receive_buffer(bool mid_receive);
     [[noreturn]] void partial_file_abort();
     [[noreturn]] void finish_receive();
     [[noreturn]] void save_received_file();
+    // A receive that did not reach its protocol's end keeps what arrived: saved, said with
+    // `text` to be part of the file; an Xmodem sender is told to stop.
+    [[noreturn]] void save_partial_file(const char* text);
+    // A file is being received and something of it has arrived.
+    bool receive_has_data() const;
+    bool receiving() const;
+    // The main loop leaves a receive at `e` (NoAckAbort, AbortToKeyboard): what arrived is
+    // kept (this does not return then).
+    void abandon_receive(Entry e);
 
     // --- Xmodem ---
     void xmodem_line_format();
@@ -111,7 +121,10 @@ class Transfer {
     Flow closed_gate(uint8_t ch);
     void block_byte(uint8_t ch);
     [[noreturn]] void xmodem_end_receive();
-    [[noreturn]] void xmodem_cancelled();
+    void xmodem_answer(uint8_t answer);
+    bool xmodem_sending() const;
+    void cancel_sender();
+    void end_receive();
 
     // Intel-hex.
     Flow hex_send_source(uint8_t ch);
@@ -124,6 +137,8 @@ class Transfer {
     Flow hex_record_chars(uint8_t ch);
     Flow judge_hex_record(uint8_t ch);
     void hex_answer(uint8_t answer);
+    void mark_hex_missing();
+    void watch_hex_silence();
 
     // The texts a sender takes one by one: where the next character comes from.
     void send_text(const uint8_t* start, const uint8_t* end);

@@ -96,8 +96,14 @@ Entry Transfer::start_receive(std::string_view name) {
     s_.written_any = false;
     s_.recent_pos = 0;
     s_.stored = 0;
-    s_.eot_seen = false;
+    s_.failure = nullptr;
+    s_.sender_heard = false;
+    s_.answer_us = p_.machine().clock().now_us();
+    s_.answer_fresh = false;
+    s_.eot_pending = false;
     s_.cans_seen = 0;
+    s_.hex_dropped = false;
+    s_.hex_missing = false;
     s_.direction = TransferDirection::Receive;
     p_.print_text("\r\nWaiting for incoming file . . .\r\n\n");
     p_.machine().progress().start(name, false, p_.machine().clock().now_us());

@@ -74,15 +74,32 @@ struct TransferState {
     uint16_t recent_pos = 0;
     uint32_t stored = 0;
 
+    // Why a receive that failed keeps only part of the file (the text that says so).
+    const char* failure = nullptr;
+
     // Xmodem.
     uint16_t send_block_no = 1;
     uint16_t expect_block_no = 1;
     uint64_t block_byte_us = 0;  // receiving: when the last byte of the block in hand came
     uint8_t cans_seen = 0;       // CAN characters in a row from the host
-    bool eot_seen = false;       // receiving: one EOT has been answered with NAK
+    // Receiving: the sender has sent a block, so it is there to be told when kestrel stops.
+    bool sender_heard = false;
+    uint64_t answer_us = 0;     // when the last ACK or NAK went out
+    bool answer_fresh = false;  // nothing has arrived since that answer
+    // An EOT has been answered with NAK and nothing but EOT has come since; `eot_clean`: that
+    // EOT came first after an answer, as a sender's own does.
+    bool eot_pending = false;
+    bool eot_clean = false;
+    uint64_t eot_us = 0;
     // Intel-hex.
     uint16_t hex_address = 0;
     uint16_t hex_expected = 0;
+    // Receiving: a record was dropped (bad sum, not yet sent again), and whether records are
+    // missing for good, from which address and file position on.
+    bool hex_dropped = false;
+    bool hex_missing = false;
+    uint16_t hex_first_missing = 0;
+    uint32_t hex_missing_at = 0;
 
     std::array<uint8_t, kRecordBufferSize> record_buffer{};
     std::array<uint8_t, kDataBufferSize> data_buffer{};

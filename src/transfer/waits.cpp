@@ -17,7 +17,8 @@ void Transfer::arm_ack_wait() {
 void Transfer::release_wait() {
     if (p_.line().host_xoff_seen || s_.awaiting_ack) return;
     SetupRecord& rec = p_.record();
-    rec.set_hook(Slot::ack_wait, Routine::no_op);
+    // An Xmodem send keeps watching for the receiver's cancel between its waits.
+    if (!xmodem_sending()) rec.set_hook(Slot::ack_wait, Routine::no_op);
     if (rec.hook(Slot::prompt_wait) == Routine::no_op)
         rec.set_hook(Slot::send_gate, Routine::no_op);
     p_.set_deadline(kWaitSeconds);
@@ -36,13 +37,15 @@ void Transfer::arm_prompt_wait() {
 Flow Transfer::ack_watch(uint8_t ch) {
     ch &= 0x7F;
     SetupRecord& rec = p_.record();
-    // An Xmodem receiver that gives up says so with CAN; two in a row end the send, as one
-    // alone may be noise.
+    // An Xmodem receiver that gives up says so with CAN, at any time; two in a row end the
+    // send, as one alone may be noise.
     if (ch == kCan && rec[Field::protocol] == kProtocolXmodem) {
         if (++s_.cans_seen >= 2) return {ch, Entry::NoAckAbort};
         return {ch, Entry::SendStage};
     }
     s_.cans_seen = 0;
+    // Between the waits of an Xmodem send only a cancel counts.
+    if (rec.hook(Slot::send_gate) != Routine::waiting_gate) return {ch};
     if (s_.awaiting_ack && ch == rec[Field::ack_char]) {
         s_.awaiting_ack = false;
         release_wait();

@@ -1,5 +1,6 @@
 // The Xmodem receiver: NAK until the first block comes, then each block collected, judged and
-// acknowledged; EOT ends the file.
+// acknowledged; EOT ends the file. Silence is answered with NAK, and a sender that stops
+// answering ends the receive with what arrived.
 #include "core/program.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_texts.h"
@@ -11,20 +12,36 @@ constexpr uint16_t kBlockChars = 129;  // 128 data bytes and the checksum
 // The bytes of a block follow each other closely; a block that stops for this long has lost
 // a byte on the line.
 constexpr uint64_t kBlockSilenceUs = 1000000;
+// A sender that sends its EOT once, and then nothing after the NAK that asks for it again,
+// has ended the file.
+constexpr uint64_t kLoneEotUs = 1000000;
+constexpr uint64_t kWaitUs = kWaitSeconds * 1000000ull;
 }  // namespace
+
+void Transfer::xmodem_answer(uint8_t answer) {
+    p_.line_out(answer);
+    s_.answer_us = p_.machine().clock().now_us();
+    s_.answer_fresh = true;
+}
 
 Flow Transfer::xmodem_await_block(uint8_t ch) {
     SetupRecord& rec = p_.record();
     if (ch == kCan) {
         // The sender gave up; one CAN alone may be noise.
-        if (++s_.cans_seen >= 2) xmodem_cancelled();
+        if (++s_.cans_seen >= 2) {
+            s_.sender_heard = false;
+            save_partial_file(kPartialCancelled);
+        }
         return {ch};
     }
     s_.cans_seen = 0;
+    const bool after_answer = s_.answer_fresh;
+    s_.answer_fresh = false;
     if (ch == kSoh) {
         rec.set_hook(Slot::send_gate, Routine::closed_gate);
         print_counter(p_, "Receiving Block ", s_.expect_block_no);
-        s_.eot_seen = false;
+        s_.eot_pending = false;
+        s_.sender_heard = true;
         s_.chars_left = kBlockChars;
         s_.record_buffer[0] = kSoh;
         s_.store_pos = 1;
@@ -32,14 +49,19 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
         rec.set_hook(Slot::receive_sink, Routine::xmodem_block_number);
     } else if (ch == kEot) {
         // A noisy line can make an EOT of any byte: the first is answered with NAK, and only
-        // the sender's repeat ends the file.
-        if (!s_.eot_seen) {
-            s_.eot_seen = true;
-            p_.line_out(kNak);
-            return {ch};
+        // an EOT that answers that NAK ends the file (or silence after one that came as a
+        // sender's own does, first after an answer).
+        if (s_.eot_pending && after_answer) {
+            xmodem_answer(kAck);
+            xmodem_end_receive();
         }
-        p_.line_out(kAck);
-        xmodem_end_receive();
+        s_.eot_pending = true;
+        s_.eot_clean = after_answer;
+        s_.eot_us = p_.machine().clock().now_us();
+        rec.set_hook(Slot::send_gate, Routine::closed_gate);
+        xmodem_answer(kNak);
+    } else {
+        s_.eot_pending = false;
     }
     return {ch};
 }
@@ -67,27 +89,36 @@ Flow Transfer::xmodem_block_data(uint8_t ch) {
     return judge_xmodem_block(ch);
 }
 
-// Between blocks nothing goes out and nothing times out. A block that stops arriving lost a
-// byte on the line: it is asked for again, so that the sender's next byte cannot complete it
-// and pass the checksum by chance.
+// Once the sender has begun, nothing typed goes out, and the gate keeps the receive's time:
+// a block that stops arriving lost a byte on the line and is asked for again, so that the
+// sender's next byte cannot complete it and pass the checksum by chance; ten seconds without
+// a block are answered with NAK; a lone EOT followed by silence ends the file. A stop key ends
+// the receive at once.
 Flow Transfer::closed_gate(uint8_t ch) {
+    if (p_.keys().stop_typed != 0) finish_receive();
     const Routine sink = p_.record().hook(Slot::receive_sink);
     const bool in_block = sink == Routine::xmodem_block_number ||
                           sink == Routine::xmodem_block_complement ||
                           sink == Routine::xmodem_block_data;
-    if (in_block && p_.machine().clock().now_us() - s_.block_byte_us > kBlockSilenceUs) {
-        p_.print_text(kChecksumError);
-        const Flow f = xmodem_nak(ch);
-        if (f.entry != Entry::None) return f;
+    const uint64_t now = p_.machine().clock().now_us();
+    Flow f{ch};
+    if (in_block) {
+        if (now - s_.block_byte_us > kBlockSilenceUs) {
+            p_.print_text(kChecksumError);
+            f = xmodem_nak(ch);
+        }
+    } else if (s_.eot_pending && s_.eot_clean && s_.answer_fresh && now - s_.eot_us >= kLoneEotUs) {
+        xmodem_answer(kAck);
+        xmodem_end_receive();
+    } else if (now - s_.answer_us >= kWaitUs) {
+        f = xmodem_nak(ch);
     }
+    if (f.entry != Entry::None) return f;
     return {ch, Entry::LoopTop};
 }
 
 Flow Transfer::judge_xmodem_block(uint8_t ch) {
-    if (p_.keys().cancel_typed) {
-        p_.line_out(kCan);
-        xmodem_end_receive();
-    }
+    if (p_.keys().cancel_typed) save_partial_file(kPartialStopped);
     const uint8_t* b = s_.record_buffer.data();
     const uint8_t number = b[1];
     const uint8_t expected = static_cast<uint8_t>(s_.expect_block_no);
@@ -110,17 +141,16 @@ Flow Transfer::judge_xmodem_block(uint8_t ch) {
     } else if (number != static_cast<uint8_t>(expected - 1)) {
         // Neither the block expected nor a repeat of the last: blocks have been lost and the
         // file cannot be whole.
-        p_.line_out(kCan);
-        p_.line_out(kCan);
+        s_.failure = kPartialMissing;
         p_.jump(Entry::NoAckAbort);
     }
-    p_.line_out(kAck);
+    xmodem_answer(kAck);
     p_.record().set_hook(Slot::receive_sink, Routine::xmodem_await_block);
     return {ch};
 }
 
 Flow Transfer::xmodem_nak(uint8_t ch) {
-    p_.line_out(kNak);
+    xmodem_answer(kNak);
     p_.set_deadline(kWaitSeconds);
     s_.xon_wait_count = 0;
     if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
@@ -134,11 +164,6 @@ void Transfer::xmodem_end_receive() {
     rec[Field::send_linefeeds_now] = rec[Field::send_linefeeds];
     p_.keys().cancel_typed = false;
     save_received_file();
-}
-
-// The sender cancelled: what arrived is not the file, so it is not reported as saved.
-void Transfer::xmodem_cancelled() {
-    p_.jump(Entry::NoAckAbort);
 }
 
 }  // namespace kestrel

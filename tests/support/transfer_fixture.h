@@ -119,7 +119,8 @@ struct TransferRun : ProgramSession {
     }
     bool ended() const {
         return screen_shows(tm, "Transmission completed") ||
-               screen_shows(tm, "Keyboard now in control.");
+               screen_shows(tm, "Keyboard now in control.") ||
+               screen_shows(tm, "Partial file saved");
     }
 
     // What the program sent since the last call, kept also whole in `all_sent`.

@@ -36,7 +36,8 @@ class UserScript {
     }
     // The transfer has ended: completed, saved or abandoned.
     bool transfer_ended() const {
-        return printed("Transmission completed") || printed("Keyboard now in control.");
+        return printed("Transmission completed") || printed("Keyboard now in control.") ||
+               printed("Partial file saved");
     }
     size_t done() const { return next_; }
 

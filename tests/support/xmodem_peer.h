@@ -118,6 +118,8 @@ class XmodemSenderPeer {
 
     std::function<std::string(size_t number, int sending, std::string block)> block_bytes;
     std::function<bool(size_t number, int sending)> lose_ack;
+    // The EOT goes out once: a NAK after it gets nothing, as from many small senders.
+    bool single_eot = false;
     std::string answers;  // every byte the program sent
     bool done = false;
     bool cancelled = false;
@@ -125,6 +127,7 @@ class XmodemSenderPeer {
   private:
     std::string next_piece() {
         if (next_ > blocks_) {
+            if (sending_eot_ && single_eot) return "";
             sending_eot_ = true;
             return std::string(1, kEot);
         }
