@@ -45,6 +45,34 @@ TEST_F(RecordingTest, SaveWritesTheLastCharactersHeldAndSub) {
     }
 }
 
+// The byte after ESC is read by the 4010 interpreter outside the receive stage; the recording
+// keeps it all the same, in its place.
+TEST_F(RecordingTest, EveryReceivedByteIsKeptInOrderInTextAndFourTenMode) {
+    const std::string received =
+        "A\fB\x1B\fC\x1B\x05"
+        "D\x1B\x7F"
+        "E\x1B"
+        "aF\x1B\x1B"
+        "G\x1B"
+        "bH\r\n";
+    for (const bool tek : {false, true}) {
+        SCOPED_TRACE(tek ? "4010 mode" : "text mode");
+        TransferRun t;
+        if (tek)
+            t.then_type(
+                "\x1B"
+                "1I");  // Shift F9
+        then_host_all(t, received);
+        t.then_type(
+            "\x1B"
+            "1HREC.TXT\r");
+        t.then_wait();
+        EXPECT_FALSE(t.run());
+        EXPECT_EQ(t.program.tek_mode(), tek);
+        EXPECT_EQ(t.tm.dir.read("REC.TXT"), received + "\x1A");
+    }
+}
+
 TEST_F(RecordingTest, ShiftF7EmptiesTheBufferAndShowsRecording) {
     then_host("before");
     then_type(

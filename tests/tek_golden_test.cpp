@@ -1,7 +1,8 @@
 // Golden pictures: 4010 streams made once with gnuplot (set term tek40xx) and plotutils
 // (graph -T tek), rendered by `kestrel render --tek` into the PBM of the graphics plane and
 // compared bit for bit with the pictures checked by eye when they were made. The same plots
-// made again by today's gnuplot and graph give the same pictures.
+// made again by today's gnuplot and graph give the same pictures, and a session that received
+// a plot renders from its saved recording as it drew the plot.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/transfer_fixture.h"
 #include "ui/picture_files.h"
+#include "ui/screen_picture.h"
 
 namespace kestrel::testing {
 namespace {
@@ -70,6 +73,39 @@ TEST(TekGolden, TodaysGnuplotAndGraphDrawTheSamePictures) {
             0)
             << c.name;
     }
+}
+
+// The whole program in 4010 mode receives gnuplot's plot and saves its recording with Shift
+// F8; `kestrel render --tek` of that file draws the plane the session showed. gnuplot's stream
+// begins with ESC FF: a recording without the byte after ESC would replay the first addresses
+// as alpha text.
+TEST(TekGolden, ARecordedPlotRendersAsTheSessionDrewIt) {
+    TransferRun t;
+    const std::string command = "cd '" + t.tm.dir.path() +
+                                "' && gnuplot -e \"set term tek40xx; set output 'plot.tek';"
+                                " plot sin(x)\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string plot = t.tm.dir.read("plot.tek");
+    t.then_type(
+        "\x1B"
+        "1I");  // Shift F9
+    t.then_serve([&t, plot, sent = false]() mutable {
+        if (!sent) t.tm.host(plot);
+        sent = true;
+        return t.tm.j2.pending() > 0 || t.tm.machine().line_rx_count(PortId::J2) > 0;
+    });
+    ScreenPicture session;
+    t.tm.env.then([&] {
+        plane_picture(t.tm.machine().video(), session);
+        t.tm.type(
+            "\x1B"
+            "1HREC.TEK\r");  // Shift F8
+    });
+    t.then_wait();
+    EXPECT_FALSE(t.run());
+    EXPECT_EQ(t.tm.dir.read("REC.TEK"), plot + "\x1A");
+    ASSERT_NE(session, ScreenPicture{});
+    EXPECT_EQ(differing_pixels(render(t.tm.dir, "REC.TEK"), pbm_image(session)), 0);
 }
 
 }  // namespace

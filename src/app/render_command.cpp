@@ -1,10 +1,15 @@
 #include "app/render_command.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,21 +38,50 @@ OutputKind output_kind(const std::string& path) {
     throw std::runtime_error("-o " + path + ": the name must end in .pbm, .png or .txt");
 }
 
-std::vector<uint8_t> read_input(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (path == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-        return bytes;
+// The bytes of IN, read a block at a time as the replay takes them.
+class InputBytes final : public ReceivedBytes {
+  public:
+    explicit InputBytes(const std::string& path) : path_(path) {
+        if (path != "-") {
+            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) throw cannot_read();
+            owned_ = true;
+        }
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+            close_owned();
+            throw cannot_read();
+        }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    } catch (const std::ios_base::failure&) {  // a directory opens, but cannot be read
-        throw std::runtime_error("cannot read " + path);
+    ~InputBytes() override { close_owned(); }
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+
+    size_t read(uint8_t* buf, size_t n) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buf, n);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking standard input
+                pollfd p{fd_, POLLIN, 0};
+                poll(&p, 1, -1);
+                continue;
+            }
+            throw cannot_read();
+        }
     }
-    return bytes;
-}
+
+  private:
+    std::runtime_error cannot_read() const { return std::runtime_error("cannot read " + path_); }
+    void close_owned() {
+        if (owned_) close(fd_);
+        owned_ = false;
+    }
+
+    std::string path_;
+    int fd_ = STDIN_FILENO;
+    bool owned_ = false;
+};
 
 bool write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -129,7 +163,7 @@ int render_command(int argc, const char* const* argv) {
         return 2;
     }
     try {
-        Replay replay(options, read_input(files.back()));
+        Replay replay(options, std::make_unique<InputBytes>(files.back()));
         replay.run();
         for (const std::string& out : outputs)
             write_output(out, replay.machine());

@@ -13,24 +13,39 @@ namespace kestrel {
 
 namespace {
 
-// The received bytes and how far the program has taken them. Both ports read from it, so that
-// the line is the recording whichever port the setup file chooses.
+class BytesInMemory final : public ReceivedBytes {
+  public:
+    explicit BytesInMemory(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    size_t read(uint8_t* buf, size_t n) override {
+        n = std::min(n, bytes_.size() - pos_);
+        if (n == 0) return 0;  // an empty stream has no bytes to copy from
+        std::memcpy(buf, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t pos_ = 0;
+};
+
+// The received bytes and how many of them the program has taken. Both ports read from it, so
+// that the line is the recording whichever port the setup file chooses.
 struct ReceivedStream {
-    std::vector<uint8_t> bytes;
-    size_t pos = 0;
-    bool open = false;  // nothing arrives before the program is ready for it
-    size_t left() const { return bytes.size() - pos; }
+    std::unique_ptr<ReceivedBytes> source;
+    size_t taken = 0;
+    bool open = false;   // nothing arrives before the program is ready for it
+    bool ended = false;  // the source has no more
 };
 
 class ReplayLine final : public LineBackend {
   public:
     explicit ReplayLine(ReceivedStream& stream) : stream_(stream) {}
     size_t read(uint8_t* buf, size_t n) override {
-        if (!stream_.open) return 0;
-        n = std::min(n, stream_.left());
-        if (n == 0) return 0;  // an empty stream has no bytes to copy from
-        std::memcpy(buf, stream_.bytes.data() + stream_.pos, n);
-        stream_.pos += n;
+        if (!stream_.open || stream_.ended) return 0;
+        n = stream_.source->read(buf, n);
+        if (n == 0) stream_.ended = true;
+        stream_.taken += n;
         return n;
     }
     size_t write(const uint8_t*, size_t n) override { return n; }
@@ -75,8 +90,8 @@ class ReplayEnvironment final : public Environment {
         }
         // A wait in which nothing more was read: the bytes are used up, or the program waits
         // for something else than the line (a key at a hold screen).
-        if (stream_.left() == 0 || stream_.pos == pos_at_last_wait_) throw ReplayDone{};
-        pos_at_last_wait_ = stream_.pos;
+        if (stream_.ended || stream_.taken == taken_at_last_wait_) throw ReplayDone{};
+        taken_at_last_wait_ = stream_.taken;
     }
 
   private:
@@ -86,7 +101,7 @@ class ReplayEnvironment final : public Environment {
     bool tek_;
     Console* console_ = nullptr;
     Phase phase_ = Phase::Starting;
-    size_t pos_at_last_wait_ = SIZE_MAX;
+    size_t taken_at_last_wait_ = SIZE_MAX;
 };
 
 std::string working_directory() {
@@ -97,13 +112,13 @@ std::string working_directory() {
 }  // namespace
 
 struct Replay::Parts {
-    Parts(const ReplayOptions& o, std::vector<uint8_t> received)
+    Parts(const ReplayOptions& o, std::unique_ptr<ReceivedBytes> received)
         : environment(clock, stream, o.tek),
           files(working_directory()),
           j1(stream),
           j2(stream),
           machine(MachineConfig{o.machine, 100000}, clock, environment, files, &j1, &j2, &printer) {
-        stream.bytes = std::move(received);
+        stream.source = std::move(received);
         environment.set_console(&machine.console());
         for (const DriveMapping& d : o.drives)
             files.add_drive(d.letter, d.directory);
@@ -121,8 +136,11 @@ struct Replay::Parts {
     std::unique_ptr<Program> program;
 };
 
-Replay::Replay(const ReplayOptions& options, std::vector<uint8_t> received)
+Replay::Replay(const ReplayOptions& options, std::unique_ptr<ReceivedBytes> received)
     : parts_(std::make_unique<Parts>(options, std::move(received))) {}
+
+Replay::Replay(const ReplayOptions& options, std::vector<uint8_t> received)
+    : Replay(options, std::make_unique<BytesInMemory>(std::move(received))) {}
 
 Replay::~Replay() = default;
 

@@ -34,10 +34,13 @@ void Program::device_wait(WaitKind kind) {
     m_.wait(kind, kForever);
 }
 
+// A character read here, outside the receive stage (the one after ESC in 4010 mode), is kept
+// by the recording as every received character is, in the order it came: a replay of the
+// recording then sees the stream the screen was drawn from.
 uint8_t Program::wait_line_char() {
     while (!(poll_line() & kStatusInputWaiting))
         device_wait(WaitKind::Poll);
-    return m_.line_get();
+    return hook(Slot::record_text, m_.line_get()).ch;
 }
 
 void Program::line_send(uint8_t ch) {

@@ -58,7 +58,8 @@ void Tek::hold_at_line_feed() {
     if (m.con_peek() == kXon) m.con_get();
 }
 
-// The character after ESC comes straight from the line: no receive hook sees it.
+// The character after ESC comes straight from the line: of the receive hooks only the
+// recording sees it.
 void Tek::escape() {
     switch (p_.wait_line_char()) {
         case kFf:
