@@ -87,9 +87,9 @@ TEST_F(AsciiSend, ANakInsteadOfTheEchoEndsTheSend) {
     EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
 }
 
-TEST_F(AsciiSend, PromptAfterTheCommandStringLetsTheFirstLineGo) {
-    // The command string's CR arms the prompt wait, and the wait stays armed while the first
-    // line goes out: the host's answer to the command releases the second line.
+TEST_F(AsciiSend, TheFirstLineWaitsForThePromptAfterTheCommandString) {
+    // The command string's CR arms the prompt wait, and the first line waits for the host's
+    // prompt as every other line does.
     tm.dir.write("LINES.TXT", kThreeLines);
     acknowledge(false);
     then_send("LINES.TXT", "cat>f", "", Pacing::Prompted, '>');
@@ -102,7 +102,41 @@ TEST_F(AsciiSend, PromptAfterTheCommandStringLetsTheFirstLineGo) {
     });
     EXPECT_FALSE(run());
     EXPECT_EQ(batches,
-              (std::vector<std::string>{"cat>f\rfirst line\r", "second line\r", "third\r"}));
+              (std::vector<std::string>{"cat>f\r", "first line\r", "second line\r", "third\r"}));
+}
+
+// After the command string the file starts once the host has been quiet for 0.3 s (the echo
+// of the command, the program it starts), and after 2 s whatever the host does.
+TEST_F(AsciiSend, TheFileStartsOnceTheHostIsQuietAfterTheCommandString) {
+    struct Case {
+        const char* name;
+        bool chatty;  // the host sends a byte in every pause
+        uint64_t from_ms, to_ms;
+    } cases[] = {{"an echo, then quiet", false, 300, 400},
+                 {"a host that goes on", true, 1900, 2100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferRun t;
+        t.tm.dir.write("LINES.TXT", kThreeLines);
+        t.acknowledge(false);
+        t.then_send("LINES.TXT", "cat>f");
+        uint64_t command_us = 0, file_us = 0;
+        t.then_serve_until("Transmission completed.", [&] {
+            const std::string sent = t.take_sent();
+            if (sent.find("cat>f\r") != std::string::npos) {
+                command_us = t.tm.clock.now_us();
+                t.tm.host("cat>f\r\n");
+            }
+            if (sent.find("first line") != std::string::npos) file_us = t.tm.clock.now_us();
+            if (c.chatty && command_us != 0 && file_us == 0)
+                t.tm.env.during_next_sleep([&] { t.tm.host("x"); });
+        });
+        EXPECT_FALSE(t.run());
+        const uint64_t waited_ms = (file_us - command_us) / 1000;
+        EXPECT_GE(waited_ms, c.from_ms);
+        EXPECT_LE(waited_ms, c.to_ms);
+        EXPECT_EQ(t.all_sent, "cat>f\rfirst line\rsecond line\rthird\r");
+    }
 }
 
 TEST_F(AsciiSend, HostXoffHoldsTheSenderUntilXon) {

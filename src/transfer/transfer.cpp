@@ -6,6 +6,12 @@
 
 namespace kestrel {
 
+namespace {
+constexpr uint64_t kSettleQuietUs = 300000;
+constexpr uint64_t kSettleMostUs = 2000000;
+constexpr uint64_t kSettleStepUs = 10000;
+}  // namespace
+
 // A send does not outlive a restart; a file being received stays open, to be saved by the
 // next command that needs the file, and one that an abort has closed is over.
 void Transfer::reset_for_restart() {
@@ -108,18 +114,39 @@ Flow Transfer::send_string(uint8_t, Routine after) {
 }
 
 Flow Transfer::command_source(uint8_t ch) {
-    return send_string(ch, Routine::start_protocol);
+    const Flow f = send_string(ch, Routine::start_protocol);
+    if (p_.record().hook(Slot::key_source) == Routine::start_protocol) {
+        s_.settle_from_us = p_.machine().clock().now_us();
+        s_.quiet_from_us = s_.settle_from_us;
+    }
+    return f;
+}
+
+// Lines of text sent after a command string start once the host has been quiet for a moment:
+// a shell echoes the command and then starts the program that takes the file, whose terminal
+// must be back in its line mode before the first line comes. A quiet pass sleeps a little;
+// what arrives is shown by the passes as usual.
+bool Transfer::host_settled() {
+    const uint64_t now = p_.machine().clock().now_us();
+    if (p_.line().waiting > 0) s_.quiet_from_us = now;
+    if (now - s_.quiet_from_us >= kSettleQuietUs || now - s_.settle_from_us >= kSettleMostUs)
+        return true;
+    if (p_.line().waiting == 0 && !p_.machine().con_ready()) p_.machine().sleep_us(kSettleStepUs);
+    return false;
 }
 
 Flow Transfer::start_protocol(uint8_t) {
     SetupRecord& rec = p_.record();
+    const bool text_send =
+        rec.hook(Slot::saved_send_source) != Routine::no_op && protocol() != kProtocolXmodem;
+    // With prompt pacing the first line waits for the prompt, as every other line does.
+    const bool prompt_armed = rec.hook(Slot::prompt_wait) != Routine::no_op;
+    if (text_send && !prompt_armed && !host_settled()) return {kNoChar};
     rec.set_hook_code(Slot::send_source, rec.hook_code(Slot::saved_send_source));
     rec.set_hook_code(Slot::receive_sink, rec.hook_code(Slot::saved_receive_sink));
     rec.set_hook(Slot::key_source, Routine::idle_key);
     xmodem_prepare();
-    // This opens the gate even when the command string's CR has just armed the prompt wait;
-    // the prompt wait stays armed and takes the next prompt character.
-    if (rec.hook(Slot::send_source) != Routine::no_op)
+    if (rec.hook(Slot::send_source) != Routine::no_op && !(text_send && prompt_armed))
         rec.set_hook(Slot::send_gate, Routine::no_op);
     return {kNoChar};
 }

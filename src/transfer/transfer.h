@@ -100,6 +100,7 @@ class Transfer {
     // Command string and protocol start, end of a send.
     Flow command_source(uint8_t ch);
     Flow start_protocol(uint8_t ch);
+    bool host_settled();
     Flow terminate_source(uint8_t ch);
     Flow await_quiet_line(uint8_t ch);
     Flow report_completion(uint8_t ch);

@@ -65,6 +65,9 @@ struct TransferState {
     TransferText end_text;
     const TransferText* string = nullptr;  // the text command_source or terminate_source sends
     uint16_t string_pos = 0;
+    // After the command string: when its CR went out, and since when the line has been quiet.
+    uint64_t settle_from_us = 0;
+    uint64_t quiet_from_us = 0;
 
     // Receiving: the last byte that a write-out put into the file, and the last bytes stored,
     // in which the End-of-File string is looked for.
