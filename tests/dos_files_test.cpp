@@ -391,6 +391,7 @@ TEST_F(DosFiles, DiskFreeSpaceIsPlausible) {
     EXPECT_GE(d.value.sectors_per_cluster, 1u);
     EXPECT_GT(d.value.total_clusters, 0u);
     EXPECT_LE(d.value.free_clusters, d.value.total_clusters);
+    EXPECT_LE(d.value.available_clusters, d.value.free_clusters);
     // Clusters of the sizes given add up to the host file system's size.
     auto space = fs::space(dir.path());
     EXPECT_EQ(d.value.total_clusters * d.value.sectors_per_cluster * 512, space.capacity);

@@ -54,12 +54,15 @@ struct FindData {
 };
 
 // Disk free space as function 36h reports it, in wide fields: a modern disk has far more
-// clusters than 16 bits hold.
+// clusters than 16 bits hold. A host disk keeps some of its free blocks for the system
+// administrator, so it has two free counts: the free clusters (what is not in use) and the
+// available ones (what the user may still write), which is the count function 36h answers.
 struct DiskFree {
     uint32_t sectors_per_cluster = 0;
     uint64_t free_clusters = 0;
     uint32_t bytes_per_sector = 0;
     uint64_t total_clusters = 0;
+    uint64_t available_clusters = 0;
 };
 
 enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
