@@ -34,11 +34,12 @@ DosResult<uint16_t> DosFileSystem::open(std::string_view name, OpenMode mode) {
     return impl_->handles.open(p.host_path(), mode);
 }
 
-DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs) {
+DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs,
+                                          NewFileAccess access) {
     DosPath p = impl_->drives.resolve(name, false);
     if (!p.ok()) return {0, p.error};
     if (p.typed.empty()) return {0, DosError::PathNotFound};
-    return impl_->handles.create(p.host_path(), attrs);
+    return impl_->handles.create(p.host_path(), attrs, access);
 }
 
 DosResult<uint16_t> DosFileSystem::read(uint16_t handle, uint8_t* buf, uint16_t n) {
