@@ -19,12 +19,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Running kestrel needs only what building it needs, not the tools of the tests.
+# Running kestrel needs only what building it needs, not the tools of the tests. A build that
+# fails fails make. kestrel ends with the exit status of the program on its line (a shell
+# whose last command failed gives that command's): no failure of make, so it is said in a
+# line and make succeeds.
 run:
 	@scripts/install-deps build
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target kestrel -j $(JOBS)
-	$(BUILD)/kestrel $(ARGS)
+	@$(BUILD)/kestrel $(ARGS) || echo "make run: kestrel ended with exit status $$?"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "disk/disk_menu.h"
+#include "platform/host_disk_space.h"
 #include "support/key_area_text.h"
 #include "support/program_session.h"
 #include "support/screen_search.h"
@@ -224,9 +225,11 @@ TEST(SpecialMenu, ChangeDirectory) {
     s.make_files(2, "sub/");
     s.then_type(kF11 + "c\rnope\r");
     s.then_check([&] {
-        // Refused: the message goes with the pop-up at once.
-        EXPECT_EQ(s.program.popup().saved_rows, 0);
-        EXPECT_FALSE(screen_shows(s.tm, "Command error."));
+        // Refused: the message stays in the pop-up until a key, which is the next command.
+        EXPECT_TRUE(screen_shows(s.tm, "New Default Directory: nope"));
+        EXPECT_TRUE(screen_shows(s.tm, "Command error."));
+        EXPECT_TRUE(screen_shows(s.tm, "Press any key to continue"));
+        EXPECT_NE(s.program.popup().saved_rows, 0);
         s.tm.type(kF11 + "c\rSUB\r");
     });
     s.then_check([&] {
@@ -249,10 +252,18 @@ TEST(DiskSummary, SpaceInKBytes) {
         uint64_t free_k;
         const char* text;
     } cases[] = {
-        {{2, 40, 512, 161}, 121, 40, "Disk is storing  121 K bytes;    40 K bytes available.\r\n"},
-        {{1, 3, 512, 3}, 0, 1, "Disk is storing    0 K bytes;     1 K bytes available.\r\n"},
+        {{2, 40, 512, 161, 40},
+         121,
+         40,
+         "Disk is storing  121 K bytes;    40 K bytes available.\r\n"},
+        {{1, 3, 512, 3, 3}, 0, 1, "Disk is storing    0 K bytes;     1 K bytes available.\r\n"},
+        // Free blocks kept for the administrator are neither in use nor available.
+        {{8, 100, 512, 1000, 60},
+         3600,
+         240,
+         "Disk is storing 3600 K bytes;   240 K bytes available.\r\n"},
         // 64 MB and more: the numbers are shown whole.
-        {{8, 1u << 20, 512, 3u << 20},
+        {{8, 1u << 20, 512, 3u << 20, 1u << 20},
          8u << 20,
          4u << 20,
          "Disk is storing 8388608 K bytes; 4194304 K bytes available.\r\n"},
@@ -263,6 +274,34 @@ TEST(DiskSummary, SpaceInKBytes) {
         EXPECT_EQ(k.used, c.used_k);
         EXPECT_EQ(k.free, c.free_k);
         EXPECT_EQ(disk_summary_text(k), c.text);
+    }
+}
+
+// The host's block counts, as statvfs gives them, through the free-space answer to the summary.
+TEST(DiskSummary, InUseIsWhatIsNotFreeAndAvailableIsWhatTheUserMayWrite) {
+    struct Case {
+        const char* what;
+        unsigned long frsize, bsize;
+        fsblkcnt_t blocks, bfree, bavail;
+        const char* text;
+    } cases[] = {
+        // A disk with much of its free space kept back: df says 17169988 K used.
+        {"4 KB blocks", 4096, 4096, 66053021, 61760524, 20791800,
+         "Disk is storing 17169988 K bytes; 83167200 K bytes available.\r\n"},
+        {"no fragment size", 0, 1024, 1000, 400, 300,
+         "Disk is storing  600 K bytes;   300 K bytes available.\r\n"},
+        {"blocks smaller than a sector", 256, 256, 1000, 200, 100,
+         "Disk is storing  200 K bytes;    25 K bytes available.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct statvfs vfs {};
+        vfs.f_frsize = c.frsize;
+        vfs.f_bsize = c.bsize;
+        vfs.f_blocks = c.blocks;
+        vfs.f_bfree = c.bfree;
+        vfs.f_bavail = c.bavail;
+        EXPECT_EQ(disk_summary_text(disk_space_k(disk_free_of(vfs))), c.text);
     }
 }
 

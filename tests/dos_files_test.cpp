@@ -152,6 +152,50 @@ TEST_F(DosFiles, CreateWithTheReadOnlyAttributeStillWritesThroughItsHandle) {
     EXPECT_EQ(files.create("NEWDIR", kAttrDirectory).error, DosError::AccessDenied);
 }
 
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A file for its owner alone gets mode 0600 (0400 read-only) whatever the umask; a file that
+// exists keeps its mode and loses its contents. Shared files are as the umask makes them.
+TEST_F(DosFiles, AnOwnerOnlyFileIsItsOwnersWhateverTheUmaskAndAnOldOneKeepsItsMode) {
+    struct Case {
+        mode_t umask;
+        NewFileAccess access;
+        uint8_t attrs;
+        int existing_mode;  // -1: no file yet
+        mode_t mode;
+    } cases[] = {
+        {0, NewFileAccess::OwnerOnly, 0, -1, 0600},
+        {022, NewFileAccess::OwnerOnly, 0, -1, 0600},
+        {0277, NewFileAccess::OwnerOnly, 0, -1, 0600},
+        {022, NewFileAccess::OwnerOnly, kAttrReadOnly, -1, 0400},
+        {077, NewFileAccess::OwnerOnly, 0, 0644, 0644},
+        {022, NewFileAccess::Shared, 0, -1, 0644},
+    };
+    const mode_t saved_umask = umask(0);
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i);
+        const std::string name = "F" + std::to_string(i++) + ".DAT";
+        if (c.existing_mode >= 0) {
+            dir.write(name, "old contents");
+            ASSERT_EQ(chmod(dir.file(name).c_str(), static_cast<mode_t>(c.existing_mode)), 0);
+        }
+        umask(c.umask);
+        auto h = files.create(name, c.attrs, c.access);
+        umask(0);
+        ASSERT_TRUE(h.ok());
+        EXPECT_EQ(files.write(h.value, reinterpret_cast<const uint8_t*>("new"), 3).value, 3);
+        files.close(h.value);
+        EXPECT_EQ(dir.read(name), "new");
+        EXPECT_EQ(mode_of(dir.file(name)), c.mode);
+    }
+    umask(saved_umask);
+}
+
 TEST_F(DosFiles, HandleTableRunsOut) {
     dir.write("F.TXT", "x");
     std::vector<uint16_t> open;
@@ -391,6 +435,7 @@ TEST_F(DosFiles, DiskFreeSpaceIsPlausible) {
     EXPECT_GE(d.value.sectors_per_cluster, 1u);
     EXPECT_GT(d.value.total_clusters, 0u);
     EXPECT_LE(d.value.free_clusters, d.value.total_clusters);
+    EXPECT_LE(d.value.available_clusters, d.value.free_clusters);
     // Clusters of the sizes given add up to the host file system's size.
     auto space = fs::space(dir.path());
     EXPECT_EQ(d.value.total_clusters * d.value.sectors_per_cluster * 512, space.capacity);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/setup_image.h"
+
 namespace kestrel::testing {
 namespace {
 
@@ -129,6 +131,41 @@ TEST(HeadlessRun, ASetupFileThatIsADirectoryIsReported) {
     EXPECT_EQ(run.error,
               "kestrel: the setup file setup.d cannot be read (a directory, not a file, or no "
               "permission); the built-in setup was used\n");
+}
+
+// A setup file that is not taken as it stands is named on standard error with what it held and
+// what was used instead; the first key, EXIT, does its work.
+TEST(HeadlessRun, ASetupFileThatIsNoneOrOfAnOlderLayoutIsReported) {
+    std::string random(100 * 1024, '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
+    const std::string older = setup_image([](SetupRecord& r) { r.set_format(0x0100); });
+    const char kBuiltIn[] = "; the built-in setup was used\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {"notes.txt", "call the bank\n",
+         std::string("kestrel: the setup file notes.txt is not a setup file (it holds 14 bytes "
+                     "of text)") +
+             kBuiltIn},
+        {"big.bin", random,
+         std::string("kestrel: the setup file big.bin is not a setup file (it holds 102400 bytes, "
+                     "no setup record)") +
+             kBuiltIn},
+        {"OLD.DAT", older,
+         "kestrel: the setup file OLD.DAT has an older layout: its key messages were taken over, "
+         "the rest of the setup is the built-in one; Shift F1 saves it in the current layout\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write(c.name, c.file);
+        HeadlessRun run = run_headless(dir, {"--j2", "exec:sleep 60", c.name}, "\033EY", 10000);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.error, c.error);
+    }
 }
 
 TEST(HeadlessRun, KeysFromStandardInputReachTheProgram) {

@@ -206,10 +206,15 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     CommandLine cl = parse({"--help"});
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
-    for (const char* word : {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine",
-                             "--drive", "--delay-unit", "--hangup", "--ui", "--protocol",
-                             "--dump-screen", "--version", "README"}) {
+    for (const char* word :
+         {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine", "--drive",
+          "--delay-unit", "--hangup", "--ui", "--protocol", "--dump-screen", "--version"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
+    }
+    // How to leave, and where the keys are told.
+    for (const char* words : {"Ctrl F10 (EXIT) and then Y", "closing its window", "ESC E and Y",
+                              "the Keys section of the README", "HELP (Alt ?)"}) {
+        EXPECT_NE(cl.output.find(words), std::string::npos) << words;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/headless_run.h"
 #include "support/pty_machine.h"
+#include "support/setup_image.h"
 #include "ui/screen_dump.h"
 
 namespace kestrel::testing {
@@ -36,16 +37,16 @@ TEST(PtyProgram, ReverseVideoAndGraphicsFromTputMarkExactlyTheirCells) {
 // layout's text; the program on the pty starts after it, so its first prompt stays.
 TEST(PtyProgram, TheProgramsFirstPromptIsKept) {
     PtyMachine m("printf 'first prompt> '; exec cat", 10000);
-    std::string old_layout(SetupRecord::kSize, '\0');
-    old_layout[1] = 0x01;  // format 0100h: the key messages are taken, then a key is awaited
-    m.dir.write("KSTKEY.DAT", old_layout);
+    // Format 0100h: the key messages are taken, then a key is awaited.
+    m.dir.write("KSTKEY.DAT", setup_image([](SetupRecord& r) { r.set_format(0x0100); }));
     bool key_typed = false;
     m.env.after_wait = [&] {
         const SerialPort& port = m.machine.port(PortId::J2);
         if (!key_typed) {
-            // The key once the program has written to the line, if it runs at all by now.
+            // The key once the program has written to the line, if it runs at all by now. It
+            // then does its work: HOME sends nothing.
             if (m.pty.pid() > 0 && port.staged_bytes() == 0 && port.rx_count() == 0) return;
-            m.type("k");
+            m.type("\x1BH");
             key_typed = true;
             return;
         }

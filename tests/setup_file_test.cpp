@@ -1,6 +1,9 @@
 // The setup file: loading every layout at start-up, what start-up does with the loaded serial
 // configuration, damaged files, and saving with Shift F1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
 
 #include "support/program_fixture.h"
 #include "support/program_session.h"
@@ -14,6 +17,9 @@ constexpr uint16_t kZ100J2 = 0xEC;
 const char kSaveKey[] =
     "\x1B"
     "1A";
+const char kCtrlF1[] =
+    "\x1B"
+    "1K";
 
 std::string bytes_of(const SetupRecord& r, size_t n = SetupRecord::kSize) {
     return std::string(reinterpret_cast<const char*>(r.data()), n);
@@ -72,6 +78,7 @@ TEST(SetupFileLoad, EveryLayout) {
         {"0144h full", full, nullptr, true, true},
         {"0144h longer than the record", full + std::string(100, '\x55'), nullptr, true, true},
         {"0144h short", full.substr(0, 0x400), nullptr, true, false},
+        {"empty", "", nullptr, false, false},
         {"0100h", with_format(0x0100, full), kKeysTakenOverLine, true, false},
         {"0145h", with_format(0x0145, full), kKeysTakenOverLine, true, false},
         {"00FFh", with_format(0x00FF, full), kKeysLostLine, false, false},
@@ -103,9 +110,9 @@ TEST(SetupFileLoad, EveryLayout) {
             EXPECT_EQ(line.port_address(), kZ100J2);
             EXPECT_EQ(line.format(), 0x4C);
             EXPECT_EQ(rec.break_port(), kZ100J2 + 3);
-            // The start screen follows; the key that was read is not sent.
+            // The start screen follows; the key that ended the text is then typed input.
             EXPECT_TRUE(screen_shows(s.tm, "VT52/Z19/TEK4010 Emulator"));
-            EXPECT_EQ(s.tm.sent().find('q'), std::string::npos);
+            EXPECT_EQ(s.tm.sent(), c.text ? "q" : "");
         });
         EXPECT_FALSE(s.run());
         EXPECT_TRUE(s.tm.env.done());
@@ -133,6 +140,75 @@ TEST(SetupFileLoad, AnOlderLayoutWithoutHistoryKeepsItsMessages) {
     });
     EXPECT_FALSE(s.run());
     EXPECT_TRUE(s.tm.env.done());
+}
+
+std::string random_bytes(size_t n) {
+    std::mt19937 generator(23);
+    std::string bytes(n, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+// A file that holds no setup record is said to be none, with what it holds, and nothing of it
+// is taken. The text waits for a key, which then does its work: Ctrl F1 opens the setup screen
+// and no byte of it reaches the host. A valid older layout still loads its key messages.
+TEST(SetupFileLoad, AFileThatIsNoSetupFileIsSaidToBeNone) {
+    const SetupRecord saved = saved_record();
+    const std::string text = "#!/bin/sh\n# start the day\nuptime\n";
+    std::string renamed = bytes_of(saved);
+    renamed.replace(0, 16, "KESTREL SETUP V2");
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string held;  // what the text says it holds; none for a setup file
+    } cases[] = {
+        {"random bytes", random_bytes(300), "it holds 300 bytes, no setup record"},
+        {"text", text, "it holds 33 bytes of text"},
+        {"100 KB", random_bytes(100 * 1024), "it holds 102400 bytes, no setup record"},
+        {"the record's size, another format word", renamed, "it holds 1149 bytes, no setup record"},
+        {"one byte", "x", "it holds 1 byte of text"},
+        {"a valid older layout", with_format(0x0100, bytes_of(saved)), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramSession s;
+        s.tm.dir.write("KSTKEY.DAT", c.file);
+        const bool keys_loaded = c.held.empty();
+        s.tm.env.then([&] {
+            if (keys_loaded) {
+                EXPECT_TRUE(screen_shows(s.tm, kKeysTakenOverLine));
+            } else {
+                EXPECT_TRUE(screen_shows(s.tm, "KSTKEY.DAT is not a setup file: " + c.held + "."));
+                EXPECT_TRUE(
+                    screen_shows(s.tm, "The built-in key definitions and communications setup"));
+            }
+            EXPECT_TRUE(screen_shows(s.tm, "Press any key to continue."));
+            s.tm.type(kCtrlF1);
+        });
+        s.tm.env.then([&] {
+            EXPECT_TRUE(screen_shows(s.tm, "Baud Rate:"));
+            EXPECT_EQ(s.tm.sent(), "");
+            const SetupRecord built_in;
+            const SetupRecord& rec = s.program.record();
+            EXPECT_EQ(key_area_of(rec), key_area_of(keys_loaded ? saved : built_in));
+            for (uint16_t at = 0x400; at < SetupRecord::kSize; ++at) {
+                // Start-up sets the port and its configuration as for a missing file.
+                const bool port =
+                    at == SetupRecord::kBreakPort || at == SetupRecord::kBreakPort + 1 ||
+                    (at >= SetupRecord::kSerialConfig && at < SetupRecord::kSerialConfigEnd);
+                if (!port) {
+                    EXPECT_EQ(rec.data()[at], built_in.data()[at]) << at;
+                }
+            }
+            EXPECT_EQ(s.tm.machine().line_get_config().baud_code(), 0x06);
+            const SetupFileState& file = s.program.setup_file();
+            EXPECT_EQ(file.load, keys_loaded ? SetupLoad::KeysOnly : SetupLoad::NotSetupFile);
+            EXPECT_EQ(file.held, c.held);
+        });
+        EXPECT_FALSE(s.run());
+        EXPECT_TRUE(s.tm.env.done());
+    }
 }
 
 TEST(SetupFileLoad, TheLoadedConfigurationIsPushedWhenItDiffers) {
@@ -336,6 +412,38 @@ TEST_F(SetupFile, SaveWritesTheWholeRecordAndTwoSavesAreIdentical) {
     });
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.dir.read("KSTKEY.DAT"), first);
+}
+
+// The key messages may hold passwords: a setup file that Shift F1 creates is its owner's alone,
+// whatever the umask; one that exists keeps the mode its owner gave it.
+TEST(SetupFileSave, ANewFileIsTheOwnersAloneAndAnOldOneKeepsItsMode) {
+    struct Case {
+        mode_t umask;
+        int existing_mode;  // -1: no file yet
+        mode_t mode;
+    } cases[] = {{022, -1, 0600}, {0, -1, 0600}, {0, 0644, 0644}, {077, 0640, 0640}};
+    const mode_t saved_umask = umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramSession s;
+        const std::string path = s.tm.dir.file("KSTKEY.DAT");
+        if (c.existing_mode >= 0) {
+            s.tm.dir.write("KSTKEY.DAT", bytes_of(saved_record()));
+            ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.existing_mode)), 0);
+        }
+        umask(c.umask);
+        s.tm.env.then([&] { s.tm.type(std::string(kSaveKey) + "y"); });
+        s.tm.env.then([&] {
+            EXPECT_EQ(s.tm.dir.read("KSTKEY.DAT"), bytes_of(s.program.record()));
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        });
+        EXPECT_FALSE(s.run());
+        EXPECT_TRUE(s.tm.env.done());
+        umask(0);
+    }
+    umask(saved_umask);
 }
 
 TEST_F(SetupFile, SaveNotConfirmedLeavesTheFileAlone) {

@@ -22,13 +22,12 @@ std::string hangup_report(const std::string& spec, const std::string& ending, in
     return report;
 }
 
-std::string setup_file_report(const std::string& name, SetupOpen opened, DosError error,
-                              bool read_failed) {
+std::string setup_file_report(const SetupFileState& setup) {
     std::string why;
-    if (read_failed) {
+    if (setup.read_failed) {
         why = "could not be read; kestrel ended";
-    } else if (opened == SetupOpen::Unusable) {
-        switch (error) {
+    } else if (setup.opened == SetupOpen::Unusable) {
+        switch (setup.open_error) {
             case DosError::AccessDenied:
                 why = "cannot be read (a directory, not a file, or no permission)";
                 break;
@@ -40,10 +39,22 @@ std::string setup_file_report(const std::string& name, SetupOpen opened, DosErro
                 break;
         }
         why += "; the built-in setup was used";
+    } else if (setup.opened != SetupOpen::Found) {
+        return "";
+    } else if (setup.load == SetupLoad::NotSetupFile) {
+        why = "is not a setup file (" + setup.held + "); the built-in setup was used";
+    } else if (setup.load == SetupLoad::KeysOnly) {
+        why =
+            "has an older layout: its key messages were taken over, the rest of the setup is "
+            "the built-in one; Shift F1 saves it in the current layout";
+    } else if (setup.load == SetupLoad::Oldest) {
+        why =
+            "has the oldest layout, whose key messages cannot be taken over; the built-in setup "
+            "was used";
     } else {
         return "";
     }
-    return "kestrel: the setup file " + name + " " + why + "\n";
+    return "kestrel: the setup file " + setup.name + " " + why + "\n";
 }
 
 }  // namespace kestrel

@@ -2,7 +2,7 @@
 // The line kestrel writes to standard error once the user's terminal is given back, when what
 // ended the run is worth knowing: the program or host behind a line that ended it by hanging
 // up (with the last rows it left on the screen first when it failed), or a setup file that
-// could not be read.
+// could not be read or was not taken as it stands.
 
 #include <cstddef>
 #include <string>
@@ -19,9 +19,8 @@ constexpr size_t kShownRows = 4;
 std::string hangup_report(const std::string& spec, const std::string& ending, int status,
                           const Screen& screen);
 
-// "kestrel: the setup file NAME ...": why it could not be read, or empty when it could (or
-// was not there at all).
-std::string setup_file_report(const std::string& name, SetupOpen opened, DosError error,
-                              bool read_failed);
+// "kestrel: the setup file NAME ...": why it could not be read, that it held no setup record,
+// or that it had an older layout; empty when it was loaded as it stands (or was not there).
+std::string setup_file_report(const SetupFileState& setup);
 
 }  // namespace kestrel

@@ -101,10 +101,12 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                  "its serial ports wired to devices, programs or hosts of this machine.",
                  "kestrel");
     app.footer(
+        "To leave kestrel, type Ctrl F10 (EXIT) and then Y; closing its window\n"
+        "(--ui window) does the same, and with --ui none the bytes ESC E and Y do.\n"
         "The Z-100 keys (function keys, HELP, BREAK, the keypad) are typed with keys\n"
-        "of this keyboard; the key map is in the README. In the window, Shift Insert\n"
-        "and the middle button paste, Ctrl Shift S saves a PNG of the screen, and\n"
-        "closing it is EXIT answered with Y.\n"
+        "of this keyboard: the key map is the Keys section of the README (README.md),\n"
+        "and HELP (Alt ?) shows the commands with their keys. In the window, Shift\n"
+        "Insert and the middle button paste, and Ctrl Shift S saves a PNG of the screen.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
 
     std::string j1 = "none";

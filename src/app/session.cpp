@@ -144,10 +144,7 @@ int run_session(const Options& o) {
     if (!o.dump_screen.empty() && !write_screen_dump(o.dump_screen, screen)) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
     }
-    const SetupFileState& setup = program->setup_file();
-    std::fputs(
-        setup_file_report(setup.name, setup.opened, setup.open_error, setup.read_failed).c_str(),
-        stderr);
+    std::fputs(setup_file_report(program->setup_file()).c_str(), stderr);
     if (std::optional<PortId> id = machine.ended_by_hangup()) {
         const std::string& spec = *id == PortId::J1 ? o.j1.spec : o.j2.spec;
         std::fputs(

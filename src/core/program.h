@@ -86,17 +86,23 @@ struct FileState {
 // start-up reads it.
 enum class SetupOpen : uint8_t { Found, NotFound, Unusable };
 
+// What loading made of a file that was found: the current layout, an older one whose key
+// messages were taken over, the oldest one (nothing taken over), a file that holds no setup
+// record at all (nothing taken over), or a read error (the program ends).
+enum class SetupLoad : uint8_t { Current, KeysOnly, Oldest, NotSetupFile, ReadError };
+
 struct SetupFileState {
     std::string name = "KSTKEY.DAT";
     uint16_t handle = 0;
+    uint32_t size = 0;    // of the file found, as a seek to its end gives it
     uint16_t loaded = 0;  // bytes of the record that the file held
     // How start-up fared with it, for the user once the program has ended.
     SetupOpen opened = SetupOpen::NotFound;
     DosError open_error = DosError::None;
+    SetupLoad load = SetupLoad::Current;
+    std::string held;  // with NotSetupFile: what the file holds instead ("it holds 9 bytes ...")
     bool read_failed = false;
 };
-
-enum class SetupLoad : uint8_t { Current, KeysOnly, Oldest, ReadError };
 
 struct SetupMenu;
 // --- end of setup file and file services: state ---
@@ -210,6 +216,7 @@ class Program {
 
     // --- Setup: the record's file, the setup screen, the filter editor ---
     void load_setup_at_start();
+    void wait_for_key_at_start();
     Entry save_setup();
     Entry setup_command();
     Entry filter_editor();

@@ -14,11 +14,13 @@ constexpr int kEntriesPerLine = 5;
 constexpr const char kIncorrectDrive[] = "Incorrect drive specification\r\n";
 }  // namespace
 
+// In use is what is not free; available is what the user may still write, which leaves out
+// the free blocks kept for the administrator.
 DiskSpaceK disk_space_k(const DiskFree& f) {
     const uint64_t cluster = static_cast<uint64_t>(f.sectors_per_cluster) * f.bytes_per_sector;
     const uint64_t used =
         f.total_clusters > f.free_clusters ? f.total_clusters - f.free_clusters : 0;
-    return {used * cluster / 1024, f.free_clusters * cluster / 1024};
+    return {used * cluster / 1024, f.available_clusters * cluster / 1024};
 }
 
 // A number too wide for its 5 columns is shown whole, after a blank if the text before it

@@ -63,14 +63,12 @@ void DiskMenu::menu_read_line() {
     p_.dos_print("\r\n");
 }
 
+// A refusal stays on the screen until a key, as the answer to a change that worked does; the
+// key goes on as typed input either way.
 Entry DiskMenu::change_directory() {
     p_.dos_print(kAskDirectory);
     menu_read_line();
-    if (!p_.machine().dos().files().change_directory(line()).ok()) {
-        p_.dos_print(kCommandError);
-        p_.close_popup();
-        return Entry::LoopTop;
-    }
+    if (!p_.machine().dos().files().change_directory(line()).ok()) p_.dos_print(kCommandError);
     p_.press_any_key(kPauseRow);
     return Entry::LoopTop;
 }

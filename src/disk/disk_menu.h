@@ -14,7 +14,7 @@ namespace kestrel {
 
 class Program;
 
-// The space a disk's free-space answer gives, in K bytes.
+// The space a disk's free-space answer gives, in K bytes: in use, and available to the user.
 struct DiskSpaceK {
     uint64_t used;
     uint64_t free;

@@ -5,12 +5,9 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_handles.h"
 #include "platform/dos_search.h"
+#include "platform/host_disk_space.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint32_t kBytesPerSector = 512;
-}  // namespace
 
 struct DosFileSystem::Impl {
     explicit Impl(const std::string& working_dir) : drives(working_dir) {}
@@ -37,11 +34,12 @@ DosResult<uint16_t> DosFileSystem::open(std::string_view name, OpenMode mode) {
     return impl_->handles.open(p.host_path(), mode);
 }
 
-DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs) {
+DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs,
+                                          NewFileAccess access) {
     DosPath p = impl_->drives.resolve(name, false);
     if (!p.ok()) return {0, p.error};
     if (p.typed.empty()) return {0, DosError::PathNotFound};
-    return impl_->handles.create(p.host_path(), attrs);
+    return impl_->handles.create(p.host_path(), attrs, access);
 }
 
 DosResult<uint16_t> DosFileSystem::read(uint16_t handle, uint8_t* buf, uint16_t n) {
@@ -77,8 +75,6 @@ bool DosFileSystem::select_drive(uint8_t drive) {
     return impl_->drives.select(drive);
 }
 
-// A host block is a cluster of 512-byte sectors; the counts are those of blocks of the
-// host's fundamental size, free being what an unprivileged user may still fill.
 DosResult<DiskFree> DosFileSystem::disk_free(uint8_t drive) const {
     int d = drive == 0 ? impl_->drives.current() : drive - 1;
     if (!impl_->drives.exists(d)) return {{}, DosError::InvalidDrive};
@@ -87,15 +83,7 @@ DosResult<DiskFree> DosFileSystem::disk_free(uint8_t drive) const {
         statvfs(impl_->drives.root(d).c_str(), &vfs) != 0) {
         return {{}, DosError::InvalidDrive};
     }
-    uint64_t block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    uint64_t cluster =
-        block < kBytesPerSector ? kBytesPerSector : block / kBytesPerSector * kBytesPerSector;
-    DiskFree f;
-    f.bytes_per_sector = kBytesPerSector;
-    f.sectors_per_cluster = static_cast<uint32_t>(cluster / kBytesPerSector);
-    f.total_clusters = static_cast<uint64_t>(vfs.f_blocks) * block / cluster;
-    f.free_clusters = static_cast<uint64_t>(vfs.f_bavail) * block / cluster;
-    return {f};
+    return {disk_free_of(vfs)};
 }
 
 DosResult<uint16_t> DosFileSystem::change_directory(std::string_view path) {

@@ -54,15 +54,22 @@ struct FindData {
 };
 
 // Disk free space as function 36h reports it, in wide fields: a modern disk has far more
-// clusters than 16 bits hold.
+// clusters than 16 bits hold. A host disk keeps some of its free blocks for the system
+// administrator, so it has two free counts: the free clusters (what is not in use) and the
+// available ones (what the user may still write), which is the count function 36h answers.
 struct DiskFree {
     uint32_t sectors_per_cluster = 0;
     uint64_t free_clusters = 0;
     uint32_t bytes_per_sector = 0;
     uint64_t total_clusters = 0;
+    uint64_t available_clusters = 0;
 };
 
 enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+// Who may use a file that create() makes: whoever the umask lets, as for every MS-DOS file, or
+// its owner alone (mode 0600 whatever the umask) for a file that holds passwords. A file that
+// exists keeps its mode either way.
+enum class NewFileAccess : uint8_t { Shared, OwnerOnly };
 enum class SeekFrom : uint8_t { Start = 0, Current = 1, End = 2 };
 
 class DosFileSystem {
@@ -76,8 +83,9 @@ class DosFileSystem {
     // Adds drive `letter` (A-Z, not the default drive) with host directory `root`.
     bool add_drive(char letter, std::string root);
 
-    DosResult<uint16_t> open(std::string_view name, OpenMode mode);              // 3Dh
-    DosResult<uint16_t> create(std::string_view name, uint8_t attrs);            // 3Ch, truncates
+    DosResult<uint16_t> open(std::string_view name, OpenMode mode);   // 3Dh
+    DosResult<uint16_t> create(std::string_view name, uint8_t attrs,  // 3Ch, truncates
+                               NewFileAccess access = NewFileAccess::Shared);
     DosResult<uint16_t> read(uint16_t handle, uint8_t* buf, uint16_t n);         // 3Fh
     DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);  // 40h
     DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);    // 42h

@@ -89,11 +89,25 @@ DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode 
 }
 
 // A read-only attribute gives a new file without write permission; the handle that creates
-// it may still write, as under MS-DOS.
-DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t attrs) {
+// it may still write, as under MS-DOS. An owner-only file that is new is made exclusively and
+// then given its mode, which the umask cannot change (a file system without modes keeps its
+// own); one that exists is truncated as it is, and never made anew with a wider mode.
+DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t attrs,
+                                           NewFileAccess access) {
     if (attrs & (kAttrDirectory | kAttrVolumeLabel)) return {0, DosError::AccessDenied};
-    mode_t mode = (attrs & kAttrReadOnly) ? 0444 : 0666;
-    DosResult<int> fd = open_host(host_path, O_RDWR | O_CREAT | O_TRUNC, mode);
+    const bool read_only = attrs & kAttrReadOnly;
+    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (access == NewFileAccess::OwnerOnly) {
+        const mode_t mode = read_only ? 0400 : 0600;
+        const int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fchmod(fd, mode);
+            return take_slot(fd);
+        }
+        if (errno != EEXIST) return {0, error_from_errno(errno)};
+        flags = O_RDWR | O_TRUNC;
+    }
+    DosResult<int> fd = open_host(host_path, flags, read_only ? 0444 : 0666);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }

@@ -22,7 +22,8 @@ class DosHandleTable {
     DosHandleTable& operator=(const DosHandleTable&) = delete;
 
     DosResult<uint16_t> open(const std::string& host_path, OpenMode mode);
-    DosResult<uint16_t> create(const std::string& host_path, uint8_t attrs);
+    DosResult<uint16_t> create(const std::string& host_path, uint8_t attrs,
+                               NewFileAccess access = NewFileAccess::Shared);
     DosResult<uint16_t> read(uint16_t handle, uint8_t* buf, uint16_t n);
     DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);
     DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);

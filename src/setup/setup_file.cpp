@@ -1,7 +1,8 @@
 // The setup file at start-up: its name from the command line, opening and loading it into the
-// setup record (taking over the key messages of older layouts), and what start-up does with
-// the result.
+// setup record (taking over the key messages of older layouts, refusing a file that holds no
+// setup record), and what start-up does with the result.
 #include <cstring>
+#include <string>
 
 #include "core/program.h"
 #include "setup/setup_menu.h"
@@ -29,6 +30,28 @@ constexpr const char kKeysLost[] =
     "Current file is in an old format, you must redefine your new key sequences.\r\n"
     "with the new key sequence editor.\r\n\n"
     "Press any key to continue.";
+constexpr const char kNotSetupFile[] = " is not a setup file: ";
+constexpr const char kBuiltInUsed[] =
+    ".\r\nThe built-in key definitions and communications setup are used;\r\n"
+    "SHIFT-F1 would save them over the file.\r\n\n"
+    "Press any key to continue.";
+
+// Text as an editor leaves it: printable characters (UTF-8 ones too) and line ends.
+bool is_text(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// What a file that is no setup file holds, from its size and the bytes read at its start.
+std::string what_it_holds(uint32_t size, const uint8_t* start, size_t read) {
+    const uint32_t bytes = size > read ? size : static_cast<uint32_t>(read);
+    const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return "it holds " + count + (is_text(start, read) ? " of text" : ", no setup record");
+}
 
 }  // namespace
 
@@ -43,11 +66,18 @@ SetupOpen Program::open_setup_file() {
         return setup_file_.opened = SetupOpen::Unusable;
     }
     setup_file_.handle = opened.value;
+    DosFileSystem& files = m_.dos().files();
+    const DosResult<uint32_t> end = files.seek(opened.value, 0, SeekFrom::End);
+    setup_file_.size = end.ok() ? end.value : 0;
+    files.seek(opened.value, 0, SeekFrom::Start);
     return setup_file_.opened = SetupOpen::Found;
 }
 
 // The file is read into a copy of the record, which replaces the record only when reading
-// succeeded; a file longer than the record gives the record's length.
+// succeeded; a file longer than the record gives the record's length. Every layout that has
+// key messages keeps them first, in the key message area's layout: a file of another format
+// word whose key message area is not intact, or one of a single byte, is no setup file, and
+// nothing of it is taken.
 SetupLoad Program::load_setup() {
     DosFileSystem& files = m_.dos().files();
     const uint16_t handle = setup_file_.handle;
@@ -59,8 +89,17 @@ SetupLoad Program::load_setup() {
         return r;
     };
 
+    auto not_setup_file = [&](size_t read_bytes) {
+        files.close(handle);
+        setup_file_.held = what_it_holds(setup_file_.size, image.data(), read_bytes);
+        return SetupLoad::NotSetupFile;
+    };
+
     const DosResult<uint16_t> word = read(0, kFormatSize);
     if (!word.ok()) return SetupLoad::ReadError;
+    // One byte is no format word. An empty file, which has nothing to lose (a save that found
+    // the disk full leaves one), is a current record that holds nothing.
+    if (word.value == 1) return not_setup_file(word.value);
     const uint16_t format = static_cast<uint16_t>(image[0] | image[1] << 8);
     SetupLoad result;
     uint16_t loaded = word.value;
@@ -72,9 +111,14 @@ SetupLoad Program::load_setup() {
     } else if (format < kOldestFormat) {
         result = SetupLoad::Oldest;
     } else {
+        // Past a short file's end the area is free space, as in a file that fills it.
+        std::memset(image.data() + SetupRecord::kKeyMessageArea, ' ',
+                    SetupRecord::kKeyMessageAreaSize);
         const DosResult<uint16_t> keys = read(kFormatSize, kKeysOnlySize);
         if (!keys.ok()) return SetupLoad::ReadError;
         loaded = static_cast<uint16_t>(loaded + keys.value);
+        if (!SetupRecord::key_area_intact(image.data() + SetupRecord::kKeyMessageArea))
+            return not_setup_file(loaded);
         result = SetupLoad::KeysOnly;
     }
     files.close(handle);
@@ -109,7 +153,7 @@ void Program::load_setup_at_start() {
         case SetupOpen::Found:
             break;
     }
-    switch (load_setup()) {
+    switch (setup_file_.load = load_setup()) {
         case SetupLoad::ReadError:
             setup_file_.read_failed = true;
             print_text(kLoadError);
@@ -117,18 +161,34 @@ void Program::load_setup_at_start() {
             throw ProgramEnd{kEndOfProgramStatus};
         case SetupLoad::KeysOnly:
             print_text(kKeysTakenOver);
-            m_.dos().read_key_raw();
+            wait_for_key_at_start();
             default_serial_config();
             return;
         case SetupLoad::Oldest:
             print_text(kKeysLost);
-            m_.dos().read_key_raw();
+            wait_for_key_at_start();
+            default_serial_config();
+            return;
+        case SetupLoad::NotSetupFile:
+            print_text("\r\n");
+            print(setup_file_.name);
+            print_text(kNotSetupFile);
+            print(setup_file_.held);
+            print_text(kBuiltInUsed);
+            wait_for_key_at_start();
             default_serial_config();
             return;
         case SetupLoad::Current:
             start_with_loaded_setup();
             return;
     }
+}
+
+// A start-up text stays until a key is typed. The key is left for the main loop: a function
+// key arrives whole, so the key a text asks for (Ctrl F1 for the setup screen) does its work,
+// and no part of it reaches the host.
+void Program::wait_for_key_at_start() {
+    m_.con_peek();
 }
 
 // The line goes to the port the record names, with the record's configuration. A file that

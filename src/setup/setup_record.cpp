@@ -104,9 +104,9 @@ int count_entries(const uint8_t* area, int& last_nul) {
 }
 }  // namespace
 
-bool SetupRecord::key_messages_intact() const {
+bool SetupRecord::key_area_intact(const uint8_t* area) {
     int last_nul;
-    return count_entries(key_message_area(), last_nul) >= kKeyMessages;
+    return count_entries(area, last_nul) >= kKeyMessages;
 }
 
 bool SetupRecord::add_missing_history_entry() {

@@ -132,7 +132,9 @@ class SetupRecord {
     // True when the key message area starts with NUL and holds at least the eight messages, each
     // a tag that is not 0, its text and a NUL, inside the area. Older layouts may have no history
     // entry after them.
-    bool key_messages_intact() const;
+    bool key_messages_intact() const { return key_area_intact(key_message_area()); }
+    // The same test on a key message area of kKeyMessageAreaSize bytes anywhere.
+    static bool key_area_intact(const uint8_t* area);
     // An intact area without a history entry gets an empty one (tag 09h), as the built-in area
     // has; false when it has no room for it.
     bool add_missing_history_entry();

@@ -45,7 +45,8 @@ Entry Program::save_setup() {
         return Entry::Restart;
     }
     bool saved = false;
-    const DosResult<uint16_t> created = files.create(setup_file_.name, 0);
+    // The key messages may hold logon passwords: a new setup file is for its owner alone.
+    const DosResult<uint16_t> created = files.create(setup_file_.name, 0, NewFileAccess::OwnerOnly);
     if (created.ok()) {
         const DosResult<uint16_t> written =
             files.write(created.value, rec_.data(), SetupRecord::kSize);
