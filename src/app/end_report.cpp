@@ -46,4 +46,9 @@ std::string setup_file_report(const std::string& name, SetupOpen opened, DosErro
     return "kestrel: the setup file " + name + " " + why + "\n";
 }
 
+std::string note_report(std::string_view note) {
+    if (note.empty()) return "";
+    return "kestrel: " + std::string(note) + "\n";
+}
+
 }  // namespace kestrel
