@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
+#include "support/pty_pair.h"
+#include "support/read_only_directory.h"
 #include "support/temp_dir.h"
 
 namespace kestrel::testing {
@@ -101,34 +105,50 @@ TEST_F(DosFiles, CreateTruncatesAndOpenModesAreEnforced) {
     files.close(wo.value);
 }
 
-TEST_F(DosFiles, NamesThatCannotBeOpenedGiveTheirErrorCodes) {
+// Each with the cause that last_cause() gives for both the open and the create (the create
+// of a missing file succeeds and leaves none).
+TEST_F(DosFiles, NamesThatCannotBeOpenedGiveTheirErrorCodesAndCauses) {
     make_dir("SUB");
     dir.write("FILE.TXT", "x");
+    ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0644), 0);
+    const std::string long_name(NAME_MAX + 1, 'n');
     struct Case {
-        const char* name;
+        std::string name;
         DosError open;
         DosError create;
+        const char* cause;
     };
     const Case cases[] = {
-        {"MISSING.TXT", DosError::FileNotFound, DosError::None},
-        {"NODIR\\X.TXT", DosError::PathNotFound, DosError::PathNotFound},
-        {"FILE.TXT\\X.TXT", DosError::PathNotFound, DosError::PathNotFound},
-        {"", DosError::PathNotFound, DosError::PathNotFound},
-        {"SUB\\", DosError::PathNotFound, DosError::PathNotFound},
-        {"A*.TXT", DosError::PathNotFound, DosError::PathNotFound},
-        {"A?.TXT", DosError::PathNotFound, DosError::PathNotFound},
-        {"A|B.TXT", DosError::PathNotFound, DosError::PathNotFound},
-        {"A B.TXT", DosError::PathNotFound, DosError::PathNotFound},
-        {"SUB", DosError::AccessDenied, DosError::AccessDenied},
-        {"Q:FILE.TXT", DosError::InvalidDrive, DosError::InvalidDrive},
+        {"MISSING.TXT", DosError::FileNotFound, DosError::None, "no such file"},
+        {"NODIR\\X.TXT", DosError::PathNotFound, DosError::PathNotFound,
+         "a directory on its path does not exist"},
+        {"FILE.TXT\\X.TXT", DosError::PathNotFound, DosError::PathNotFound,
+         "a directory on its path does not exist"},
+        {"", DosError::PathNotFound, DosError::PathNotFound, "no name"},
+        {"SUB\\", DosError::PathNotFound, DosError::PathNotFound, "a directory, not a file"},
+        {"..", DosError::PathNotFound, DosError::PathNotFound, "a directory, not a file"},
+        {"A*.TXT", DosError::PathNotFound, DosError::PathNotFound,
+         "a wildcard names no single file"},
+        {"A?.TXT", DosError::PathNotFound, DosError::PathNotFound,
+         "a wildcard names no single file"},
+        {"A|B.TXT", DosError::PathNotFound, DosError::PathNotFound, "MS-DOS names hold no \"|\""},
+        {"A B.TXT", DosError::PathNotFound, DosError::PathNotFound, "MS-DOS names hold no blank"},
+        {"A\tB.TXT", DosError::PathNotFound, DosError::PathNotFound,
+         "MS-DOS names hold no control character"},
+        {long_name, DosError::PathNotFound, DosError::PathNotFound, "name too long"},
+        {"SUB", DosError::AccessDenied, DosError::AccessDenied, "a directory, not a file"},
+        {"PIPE", DosError::AccessDenied, DosError::AccessDenied, "a FIFO, not a file"},
+        {"Q:FILE.TXT", DosError::InvalidDrive, DosError::InvalidDrive, "drive Q: does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto o = files.open(c.name, OpenMode::Read);
         EXPECT_EQ(o.error, c.open);
+        EXPECT_EQ(files.last_cause(), o.ok() ? "" : c.cause);
         if (o.ok()) files.close(o.value);
         auto k = files.create(c.name, 0);
         EXPECT_EQ(k.error, c.create);
+        EXPECT_EQ(files.last_cause(), k.ok() ? "" : c.cause);
         if (k.ok()) files.close(k.value);
     }
 }
@@ -139,6 +159,20 @@ TEST_F(DosFiles, PermissionDeniedIsAccessDenied) {
     chmod(dir.file("LOCKED.TXT").c_str(), 0444);
     EXPECT_EQ(files.open("LOCKED.TXT", OpenMode::Write).error, DosError::AccessDenied);
     EXPECT_EQ(files.create("LOCKED.TXT", 0).error, DosError::AccessDenied);
+    EXPECT_EQ(files.last_cause(),
+              "read-only file " + fs::canonical(dir.file("LOCKED.TXT")).string());
+}
+
+// The file services' cause for a file that cannot be made in a directory without the right to
+// write in it (a read-only file system for the superuser).
+TEST(DosFilesReadOnly, ACreateInAReadOnlyDirectoryGivesItsCause) {
+    TempDir dir;
+    ReadOnlyDirectory read_only(dir.file("RO"));
+    if (!read_only.ready()) GTEST_SKIP() << read_only.why_not();
+    DosFileSystem files(dir.path());
+    ASSERT_TRUE(files.add_drive('R', read_only.path()));
+    EXPECT_EQ(files.create("R:NEW.TXT", 0).error, DosError::AccessDenied);
+    EXPECT_EQ(files.last_cause(), read_only.create_cause());
 }
 
 TEST_F(DosFiles, CreateWithTheReadOnlyAttributeStillWritesThroughItsHandle) {
@@ -225,7 +259,7 @@ TEST_F(DosFiles, ReadsAtMost65535BytesAndAnEmptyWriteSetsTheLength) {
     EXPECT_EQ(fs::file_size(dir.file("BIG.BIN")), 10u);
 }
 
-TEST_F(DosFiles, WriteToAFullDiskReturnsTheShortCount) {
+TEST_F(DosFiles, WriteToAFullDiskReturnsTheShortCountAndItsCause) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     auto h = files.open("C:\\dev\\full", OpenMode::Write);
     ASSERT_TRUE(h.ok());
@@ -233,6 +267,24 @@ TEST_F(DosFiles, WriteToAFullDiskReturnsTheShortCount) {
     auto w = files.write(h.value, buf, sizeof buf);
     EXPECT_TRUE(w.ok());
     EXPECT_EQ(w.value, 0);
+    EXPECT_EQ(files.last_cause(), "no space left on device");
+    files.close(h.value);
+}
+
+// A terminal cannot be read from its start, and once its far side has closed (a device that
+// has gone) every write to it fails.
+TEST_F(DosFiles, ASeekOrWriteThatFailsGivesTheHostsCause) {
+    auto pty = std::make_unique<PtyPair>();
+    char name[64];
+    ASSERT_EQ(ttyname_r(pty->terminal(), name, sizeof name), 0);
+    auto h = files.open(std::string("C:") + name, OpenMode::Write);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(files.seek(h.value, 0, SeekFrom::End).error, DosError::InvalidFunction);
+    EXPECT_EQ(files.last_cause(), "a device that cannot be read from its start");
+    pty.reset();
+    uint8_t buf[128] = {};
+    EXPECT_EQ(files.write(h.value, buf, sizeof buf).error, DosError::AccessDenied);
+    EXPECT_EQ(files.last_cause(), "input/output error");
     files.close(h.value);
 }
 

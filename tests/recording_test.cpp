@@ -115,6 +115,7 @@ TEST_F(RecordingTest, AFileThatCannotBeCreatedEmptiesTheBuffer) {
     then_type(
         "\x1B"
         "1H/proc/kestrel.txt\r");
+    then_type("k");  // the key that the failure waits for
     then_wait();
     EXPECT_FALSE(run());
     EXPECT_TRUE(printed(tm, "Disk is full . . . File not transfered"));

@@ -274,6 +274,44 @@ TEST_F(TtyFrontendTest, AFileOnTheMoveTakesTheStatusRowAFewTimesASecond) {
     EXPECT_EQ(term.text(25), "J2 exec:sh");
 }
 
+// The note comes at once, though nothing else changed, and stays until the next transfer
+// starts; one left at the end of a transfer shows once it has stopped.
+TEST_F(TtyFrontendTest, TheNoteStandsBeforeTheLinesUntilTheNextTransferStarts) {
+    TransferProgress progress;
+    frontend.resize_to(80, 26);
+    frontend.set_status("J2 exec:sh");
+    frontend.show_progress(&progress);
+    TerminalModel term{80, 26};
+    pump();
+    term.feed(drawn());
+
+    progress.set_note("cannot create R:OUT.TXT: read-only directory /srv");
+    EXPECT_EQ(frontend.deadline_us(), 0u);
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "cannot create R:OUT.TXT: read-only directory /srv  J2 exec:sh");
+
+    progress.start("IN.TXT", false, now);
+    progress.set_note("Intel-hex: first missing address 0100h");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "Receiving IN.TXT  0 bytes");
+    progress.stop();
+    now += TtyFrontend::kProgressUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "Intel-hex: first missing address 0100h  J2 exec:sh");
+
+    progress.start("OUT.TXT", true, now);
+    progress.stop();
+    now += TtyFrontend::kProgressUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(25), "J2 exec:sh");
+}
+
 TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreenAndTellsOfAKeyboardLock) {
     frontend.resize_to(80, 30);
     frontend.set_status("J2 connected to host");

@@ -57,4 +57,9 @@ std::string setup_file_report(const SetupFileState& setup) {
     return "kestrel: the setup file " + setup.name + " " + why + "\n";
 }
 
+std::string note_report(std::string_view note) {
+    if (note.empty()) return "";
+    return "kestrel: " + std::string(note) + "\n";
+}
+
 }  // namespace kestrel

@@ -1,11 +1,13 @@
 #pragma once
 // The line kestrel writes to standard error once the user's terminal is given back, when what
 // ended the run is worth knowing: the program or host behind a line that ended it by hanging
-// up (with the last rows it left on the screen first when it failed), or a setup file that
-// could not be read or was not taken as it stands.
+// up (with the last rows it left on the screen first when it failed), a setup file that could
+// not be read or was not taken as it stands, or the note the program left on how a transfer
+// or file dialogue ended.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/program.h"
 #include "platform/screen.h"
@@ -22,5 +24,9 @@ std::string hangup_report(const std::string& spec, const std::string& ending, in
 // "kestrel: the setup file NAME ...": why it could not be read, that it held no setup record,
 // or that it had an older layout; empty when it was loaded as it stands (or was not there).
 std::string setup_file_report(const SetupFileState& setup);
+
+// "kestrel: cannot create R:OUT.TXT: read-only directory /srv/in", the note the row under the
+// status line showed last (transfer_progress.h), or empty when there is none.
+std::string note_report(std::string_view note);
 
 }  // namespace kestrel

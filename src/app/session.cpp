@@ -145,6 +145,7 @@ int run_session(const Options& o) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
     }
     std::fputs(setup_file_report(program->setup_file()).c_str(), stderr);
+    std::fputs(note_report(machine.progress().note).c_str(), stderr);
     if (std::optional<PortId> id = machine.ended_by_hangup()) {
         const std::string& spec = *id == PortId::J1 ? o.j1.spec : o.j2.spec;
         std::fputs(

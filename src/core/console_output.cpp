@@ -184,6 +184,25 @@ void Program::press_any_key(int row) {
     close_popup();
 }
 
+// The keys typed before the failure was shown answered questions that will not be asked: they
+// go, and the pause waits for a key typed after it. The EXIT key, typed ahead or as that key,
+// is left for the main loop to take. A function key is taken whole, with its code.
+void Program::failure_pause() {
+    print_text("  Press any key to continue");
+    Console& console = m_.console();
+    if (console.exit_key_waiting()) {
+        console.drop_keys_before_exit();
+        return;
+    }
+    m_.dos().flush_keys();
+    m_.con_peek();
+    if (console.exit_key_waiting()) return;
+    const uint8_t key = m_.con_get();
+    if (key != kEsc || m_.con_key_alone()) return;
+    const uint8_t code = m_.con_get();
+    if (code == '0' || code == '1') m_.con_get();
+}
+
 void Program::print_spaces() {
     dos_print("    ");
 }

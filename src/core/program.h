@@ -80,6 +80,7 @@ struct FileState {
     bool open = false;
     uint16_t handle = 0;
     uint32_t size = 0;  // length of the file last opened for reading
+    std::string name;   // as the user gave it, for the note of a failed write
 };
 
 // The setup file: its name, fixed at start-up from the command line, and the handle while
@@ -167,6 +168,10 @@ class Program {
     Entry status_line_off();
     Entry show_help();
     void press_any_key(int row);
+    // The pause after a failure that ends a dialogue, before its pop-up closes: "  Press any
+    // key to continue" after the failure's text, which stays until a key is typed; that key is
+    // used up, not sent to the host. Received characters wait in the receive area.
+    void failure_pause();
     void print_spaces();
     void print_bar();
     void show_caret_char(uint8_t ch);
@@ -321,7 +326,9 @@ class Program {
     DiskMenu disk_menu_{*this};
 
     // --- Setup file and file services ---
-    void take_file_handle(uint16_t handle);
+    void take_file_handle(uint16_t handle, std::string_view name);
+    void note_file_failure(std::string_view what, std::string_view name);
+    void show_file_failure(const char* text, const char* end);
     void start_with_loaded_setup();
     void check_loaded_record();
     FileState file_;

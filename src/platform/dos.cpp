@@ -73,6 +73,12 @@ bool Dos::key_available() {
     return false;
 }
 
+void Dos::flush_keys() {
+    Console& console = machine_.console();
+    while (console.key_ready())
+        console.take_key();
+}
+
 // Line input as MS-DOS does it: characters are echoed (control characters in caret form),
 // BS and DEL take back the last one, a full line rings the bell, ESC alone starts the line
 // again. A function key (ESC with its code already waiting) has no meaning here and is ignored.

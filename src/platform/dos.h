@@ -34,6 +34,7 @@ class Dos {
     // buffer[1] holds the count and the text followed by CR starts at buffer[2].
     void buffered_input(uint8_t* buffer);
     bool key_available();  // 0Bh
+    void flush_keys();     // 0Ch with AL = 0: the keys typed ahead are dropped
 
     // The Ctrl-Break handler (INT 23h). It is expected not to return (it continues the
     // program elsewhere); if it does return, the function starts again as MS-DOS restarts it:

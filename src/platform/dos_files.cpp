@@ -2,18 +2,68 @@
 
 #include <sys/statvfs.h>
 
+#include <climits>
+
 #include "platform/dos_drives.h"
 #include "platform/dos_handles.h"
+#include "platform/dos_names.h"
 #include "platform/dos_search.h"
 #include "platform/host_disk_space.h"
 
 namespace kestrel {
+
+namespace {
+// Why a name that does not resolve to a file cannot be used: its drive, a character that no
+// MS-DOS name holds, a directory on its path that is not there, or it names a directory.
+std::string unusable_name(std::string_view name, const DosPath& p) {
+    if (p.error == DosError::InvalidDrive)
+        return "drive " + std::string(name.substr(0, 2)) + " does not exist";
+    if (p.ok()) return "a directory, not a file";
+    const std::string_view path = name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
+    for (char c : path) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '/' || c == '.' || is_dos_name_char(u)) continue;
+        if (c == ' ') return "MS-DOS names hold no blank";
+        if (c == '*' || c == '?') return "a wildcard names no single file";
+        if (u < 0x20 || u == 0x7F) return "MS-DOS names hold no control character";
+        return std::string("MS-DOS names hold no \"") + c + "\"";
+    }
+    if (name.empty()) return "no name";
+    return "a directory on its path does not exist";
+}
+}  // namespace
 
 struct DosFileSystem::Impl {
     explicit Impl(const std::string& working_dir) : drives(working_dir) {}
     DosDrives drives;
     DosHandleTable handles;
     DosSearch search;
+    std::string cause;
+
+    // The host path of a file to open or create, or the error and its cause.
+    DosResult<std::string> file_path(std::string_view name) {
+        cause.clear();
+        DosPath p = drives.resolve(name, false);
+        if (!p.ok() || p.typed.empty()) {
+            cause = unusable_name(name, p);
+            return {{}, p.ok() ? DosError::PathNotFound : p.error};
+        }
+        // A name longer than the host holds cannot be there, nor be made.
+        if (p.typed.size() > NAME_MAX) {
+            cause = "name too long";
+            return {{}, DosError::PathNotFound};
+        }
+        if (!p.found()) {
+            cause = "no such file";
+            return {p.host_path(), DosError::FileNotFound};
+        }
+        return {p.host_path()};
+    }
+    template <typename T>
+    DosResult<T> with_cause(DosResult<T> r) {
+        cause = handles.cause();
+        return r;
+    }
 };
 
 DosFileSystem::DosFileSystem(std::string working_dir) : impl_(new Impl(working_dir)) {}
@@ -27,19 +77,16 @@ bool DosFileSystem::add_drive(char letter, std::string root) {
 }
 
 DosResult<uint16_t> DosFileSystem::open(std::string_view name, OpenMode mode) {
-    DosPath p = impl_->drives.resolve(name, false);
-    if (!p.ok()) return {0, p.error};
-    if (p.typed.empty()) return {0, DosError::PathNotFound};
-    if (!p.found()) return {0, DosError::FileNotFound};
-    return impl_->handles.open(p.host_path(), mode);
+    const DosResult<std::string> path = impl_->file_path(name);
+    if (!path.ok()) return {0, path.error};
+    return impl_->with_cause(impl_->handles.open(path.value, mode));
 }
 
 DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs,
                                           NewFileAccess access) {
-    DosPath p = impl_->drives.resolve(name, false);
-    if (!p.ok()) return {0, p.error};
-    if (p.typed.empty()) return {0, DosError::PathNotFound};
-    return impl_->handles.create(p.host_path(), attrs, access);
+    const DosResult<std::string> path = impl_->file_path(name);
+    if (!path.ok() && path.error != DosError::FileNotFound) return {0, path.error};
+    return impl_->with_cause(impl_->handles.create(path.value, attrs, access));
 }
 
 DosResult<uint16_t> DosFileSystem::read(uint16_t handle, uint8_t* buf, uint16_t n) {
@@ -47,11 +94,11 @@ DosResult<uint16_t> DosFileSystem::read(uint16_t handle, uint8_t* buf, uint16_t 
 }
 
 DosResult<uint16_t> DosFileSystem::write(uint16_t handle, const uint8_t* buf, uint16_t n) {
-    return impl_->handles.write(handle, buf, n);
+    return impl_->with_cause(impl_->handles.write(handle, buf, n));
 }
 
 DosResult<uint32_t> DosFileSystem::seek(uint16_t handle, int32_t offset, SeekFrom from) {
-    return impl_->handles.seek(handle, offset, from);
+    return impl_->with_cause(impl_->handles.seek(handle, offset, from));
 }
 
 DosResult<uint16_t> DosFileSystem::close(uint16_t handle) {
@@ -89,6 +136,10 @@ DosResult<DiskFree> DosFileSystem::disk_free(uint8_t drive) const {
 DosResult<uint16_t> DosFileSystem::change_directory(std::string_view path) {
     DosError e = impl_->drives.change_directory(path);
     return {0, e};
+}
+
+const std::string& DosFileSystem::last_cause() const {
+    return impl_->cause;
 }
 
 std::string DosFileSystem::host_path(std::string_view name) const {

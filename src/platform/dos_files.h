@@ -101,6 +101,12 @@ class DosFileSystem {
     DosResult<DiskFree> disk_free(uint8_t drive) const;
     DosResult<uint16_t> change_directory(std::string_view path);  // 3Bh
 
+    // Why the last open, create, seek or write failed or stored fewer bytes than asked, in words
+    // for the user: what the name breaks ("drive Q: does not exist", "MS-DOS names hold no blank"),
+    // what stands there instead of a file ("a FIFO, not a file") or the host's error
+    // ("read-only directory /srv/in", "input/output error"). Empty after one that did all.
+    const std::string& last_cause() const;
+
     // The host path a DOS name stands for, resolved as open() resolves it (for messages and
     // tests); empty when the name cannot be used.
     std::string host_path(std::string_view name) const;

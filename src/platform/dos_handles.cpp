@@ -4,13 +4,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 namespace kestrel {
 
 namespace {
 
 constexpr uint8_t kAttrVolumeLabel = 0x08;
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What a host error means for `path` (empty: an open file), in the user's words.
+std::string errno_cause(int err, const std::string& path, bool creating) {
+    if ((err == EACCES || err == EPERM) && !path.empty()) {
+        if (access(path.c_str(), F_OK) == 0)
+            return creating ? "read-only file " + path : "no permission to read " + path;
+        const std::string dir = directory_of(path);
+        if (creating && access(dir.c_str(), W_OK) != 0) return "read-only directory " + dir;
+        return "no permission for " + path;
+    }
+    if (err == EROFS && !path.empty()) return "read-only file system at " + directory_of(path);
+    std::string text = std::strerror(err);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// What is there instead of a file, or empty for a file or a character device.
+std::string not_a_file(mode_t mode) {
+    if (S_ISREG(mode) || S_ISCHR(mode)) return {};
+    if (S_ISDIR(mode)) return "a directory, not a file";
+    if (S_ISFIFO(mode)) return "a FIFO, not a file";
+    if (S_ISSOCK(mode)) return "a socket, not a file";
+    if (S_ISBLK(mode)) return "a block device, not a file";
+    return "not a file";
+}
 
 DosError error_from_errno(int err) {
     switch (err) {
@@ -30,13 +64,20 @@ DosError error_from_errno(int err) {
     }
 }
 
-// Opens without blocking (a FIFO would wait for a writer) and refuses what is not a file or
-// a character device.
-DosResult<int> open_host(const std::string& path, int flags, mode_t mode) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-    if (fd < 0) return {-1, error_from_errno(errno)};
+// Refuses what is not a file or a character device, before opening it (a FIFO never sees a
+// reader or writer come and go) and again once open; opens without blocking all the same.
+// `cause` says why it failed.
+DosResult<int> open_host(const std::string& path, int flags, mode_t mode, std::string& cause) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    if (stat(path.c_str(), &st) == 0 && !(cause = not_a_file(st.st_mode)).empty())
+        return {-1, DosError::AccessDenied};
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) {
+        const int err = errno;
+        cause = errno_cause(err, path, (flags & O_CREAT) != 0);
+        return {-1, error_from_errno(err)};
+    }
+    if (fstat(fd, &st) != 0 || !(cause = not_a_file(st.st_mode)).empty()) {
         ::close(fd);
         return {-1, DosError::AccessDenied};
     }
@@ -65,6 +106,7 @@ DosResult<uint16_t> DosHandleTable::take_slot(int fd) {
         }
     }
     ::close(fd);
+    cause_ = "too many files open";
     return {0, DosError::TooManyOpenFiles};
 }
 
@@ -83,7 +125,8 @@ DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode 
         default:
             return {0, DosError::InvalidAccess};
     }
-    DosResult<int> fd = open_host(host_path, flags, 0);
+    cause_.clear();
+    DosResult<int> fd = open_host(host_path, flags, 0, cause_);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }
@@ -94,7 +137,11 @@ DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode 
 // own); one that exists is truncated as it is, and never made anew with a wider mode.
 DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t attrs,
                                            NewFileAccess access) {
-    if (attrs & (kAttrDirectory | kAttrVolumeLabel)) return {0, DosError::AccessDenied};
+    cause_.clear();
+    if (attrs & (kAttrDirectory | kAttrVolumeLabel)) {
+        cause_ = "a directory or volume label cannot be created as a file";
+        return {0, DosError::AccessDenied};
+    }
     const bool read_only = attrs & kAttrReadOnly;
     int flags = O_RDWR | O_CREAT | O_TRUNC;
     if (access == NewFileAccess::OwnerOnly) {
@@ -104,10 +151,14 @@ DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t
             fchmod(fd, mode);
             return take_slot(fd);
         }
-        if (errno != EEXIST) return {0, error_from_errno(errno)};
+        const int err = errno;
+        if (err != EEXIST) {
+            cause_ = errno_cause(err, host_path, true);
+            return {0, error_from_errno(err)};
+        }
         flags = O_RDWR | O_TRUNC;
     }
-    DosResult<int> fd = open_host(host_path, flags, read_only ? 0444 : 0666);
+    DosResult<int> fd = open_host(host_path, flags, read_only ? 0444 : 0666, cause_);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }
@@ -130,30 +181,40 @@ DosResult<uint16_t> DosHandleTable::read(uint16_t handle, uint8_t* buf, uint16_t
 }
 
 // A write of no bytes sets the file's length to the present position, as function 40h does.
+// A write that stores fewer bytes than asked says why in cause() too.
 DosResult<uint16_t> DosHandleTable::write(uint16_t handle, const uint8_t* buf, uint16_t n) {
+    cause_.clear();
     int fd = fd_of(handle);
     if (fd < 0) return {0, DosError::InvalidHandle};
     if (n == 0) {
         off_t pos = lseek(fd, 0, SEEK_CUR);
-        if (pos < 0 || ftruncate(fd, pos) != 0) return {0, DosError::AccessDenied};
+        if (pos < 0 || ftruncate(fd, pos) != 0) {
+            cause_ = errno_cause(errno, "", false);
+            return {0, DosError::AccessDenied};
+        }
         return {0};
     }
     uint16_t done = 0;
     while (done < n) {
         ssize_t w = ::write(fd, buf + done, n - done);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0) cause_ = errno_cause(errno, "", false);
         if (w < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;  // disk full
         if (w < 0) {
             if (done > 0) break;
             return {0, DosError::AccessDenied};
         }
-        if (w == 0) break;
+        if (w == 0) {
+            cause_ = "the file took no more bytes";
+            break;
+        }
         done = static_cast<uint16_t>(done + w);
     }
     return {done};
 }
 
 DosResult<uint32_t> DosHandleTable::seek(uint16_t handle, int32_t offset, SeekFrom from) {
+    cause_.clear();
     int fd = fd_of(handle);
     if (fd < 0) return {0, DosError::InvalidHandle};
     int whence;
@@ -172,7 +233,11 @@ DosResult<uint32_t> DosHandleTable::seek(uint16_t handle, int32_t offset, SeekFr
     }
     // A position before the start of the file is refused: the host cannot hold one.
     off_t pos = lseek(fd, offset, whence);
-    if (pos < 0) return {0, DosError::InvalidFunction};
+    if (pos < 0) {
+        cause_ = errno == ESPIPE ? "a device that cannot be read from its start"
+                                 : errno_cause(errno, "", false);
+        return {0, DosError::InvalidFunction};
+    }
     return {static_cast<uint32_t>(pos)};
 }
 

@@ -29,11 +29,16 @@ class DosHandleTable {
     DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);
     DosResult<uint16_t> close(uint16_t handle);
 
+    // Why the last open, create, seek or write failed or stored fewer bytes than asked (the
+    // host's error, or what stands where a file was looked for); empty after one that did all.
+    const std::string& cause() const { return cause_; }
+
   private:
     int fd_of(uint16_t handle) const;
     DosResult<uint16_t> take_slot(int fd);
 
     std::array<int, kHandles> fds_;
+    std::string cause_;
 };
 
 }  // namespace kestrel

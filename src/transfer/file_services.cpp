@@ -1,6 +1,8 @@
 // The file services: the one file of a transfer or of the recorded text, opened for reading or
 // created, and moved in 128-byte records through the transfer buffer. Files go through the
-// MS-DOS handle functions.
+// MS-DOS handle functions. A failure inside a dialogue's pop-up stays on the screen until a key
+// is typed, as the pop-up closes when the command restarts; every failure leaves the host's
+// cause in the machine's note, which the program's own texts do not tell.
 #include <algorithm>
 
 #include "core/program.h"
@@ -10,8 +12,10 @@ namespace kestrel {
 namespace {
 constexpr uint16_t kRecordSize = 128;
 constexpr size_t kBufferSize = sizeof(TransferBuffer);
-constexpr const char kIncorrectFileName[] = "\r\nIncorrect file name\r\n";
-constexpr const char kDiskFull[] = "\r\nDisk is full . . . File not transfered\r\n\n";
+constexpr const char kIncorrectFileName[] = "\r\nIncorrect file name";
+constexpr const char kIncorrectFileNameEnd[] = "\r\n";
+constexpr const char kDiskFull[] = "\r\nDisk is full . . . File not transfered";
+constexpr const char kDiskFullEnd[] = "\r\n\n";
 constexpr const char kReplaceQuestion[] = "\r\nFile already exists - Replace it (Y or N): ";
 constexpr const char kCommandAborted[] = "\r\nCommand aborted\r\n\n";
 constexpr const char kAskAgain[] =
@@ -25,10 +29,27 @@ uint16_t room_at(uint16_t position) {
 }  // namespace
 
 // Only one file is open at a time: a handle still open is closed before it is forgotten.
-void Program::take_file_handle(uint16_t handle) {
+void Program::take_file_handle(uint16_t handle, std::string_view name) {
     if (file_.open) m_.dos().files().close(file_.handle);
     file_.open = true;
     file_.handle = handle;
+    file_.name = name;
+}
+
+// "cannot create OUT.TXT: read-only directory /srv/in": what failed and the cause that the file
+// system gave for it.
+void Program::note_file_failure(std::string_view what, std::string_view name) {
+    const std::string& cause = m_.dos().files().last_cause();
+    std::string note = std::string(what) + " " + std::string(name) + ": ";
+    note += cause.empty() ? "the file system gave no cause" : cause;
+    m_.progress().set_note(note);
+}
+
+// A failure's text, held in a pop-up until a key is typed, and its end.
+void Program::show_file_failure(const char* text, const char* end) {
+    print_text(text);
+    if (popup_.saved_rows != 0) failure_pause();
+    print_text(end);
 }
 
 bool Program::open_read_file(std::string_view name) {
@@ -38,13 +59,14 @@ bool Program::open_read_file(std::string_view name) {
     if (opened.ok()) {
         const DosResult<uint32_t> end = files.seek(opened.value, 0, SeekFrom::End);
         if (end.ok() && files.seek(opened.value, 0, SeekFrom::Start).ok()) {
-            take_file_handle(opened.value);
+            take_file_handle(opened.value, name);
             file_.size = end.value;
             return true;
         }
         files.close(opened.value);
     }
-    print_text(kIncorrectFileName);
+    note_file_failure("cannot use", name);
+    show_file_failure(kIncorrectFileName, kIncorrectFileNameEnd);
     jump(Entry::Restart);
 }
 
@@ -71,11 +93,12 @@ void Program::confirm_replace() {
 bool Program::create_file(std::string_view name) {
     const DosResult<uint16_t> created = m_.dos().files().create(name, 0);
     if (!created.ok()) {
-        print_text(kDiskFull);
+        note_file_failure("cannot create", name);
+        show_file_failure(kDiskFull, kDiskFullEnd);
         file_in_use_ = 0;
         return false;
     }
-    take_file_handle(created.value);
+    take_file_handle(created.value, name);
     return true;
 }
 
@@ -91,14 +114,18 @@ bool Program::write_record(uint16_t position) {
     if (!file_.open) return false;
     const DosResult<uint16_t> w =
         m_.dos().files().write(file_.handle, &(*transfer_buffer_)[position], room_at(position));
-    return w.ok() && w.value == kRecordSize;
+    if (w.ok() && w.value == kRecordSize) return true;
+    note_file_failure("cannot write", file_.name);
+    return false;
 }
 
 bool Program::write_bytes(const uint8_t* p, uint16_t n) {
     if (n == 0) return true;
     if (!file_.open) return false;
     const DosResult<uint16_t> w = m_.dos().files().write(file_.handle, p, n);
-    return w.ok() && w.value == n;
+    if (w.ok() && w.value == n) return true;
+    note_file_failure("cannot write", file_.name);
+    return false;
 }
 
 void Program::close_file() {

@@ -20,7 +20,11 @@ bool StatusRow::update(const Console& console, uint64_t now_us) {
         progress_shown_ = false;
     }
     locked_ = !console.keyboard_enabled();
-    const std::string& row = progress_shown_ ? progress_text_ : lines_;
+    std::string row = progress_shown_ ? progress_text_ : lines_;
+    if (progress_) {
+        notes_shown_ = progress_->notes;
+        if (!progress_shown_ && !progress_->note.empty()) row = progress_->note + "  " + row;
+    }
     std::string text = locked_ ? "keyboard locked by the host; EXIT still works  " + row : row;
     if (text == text_) return false;
     text_ = std::move(text);
@@ -28,6 +32,7 @@ bool StatusRow::update(const Console& console, uint64_t now_us) {
 }
 
 uint64_t StatusRow::deadline_us() const {
+    if (progress_ && progress_->notes != notes_shown_) return 0;
     if (!progress_ || (!progress_->active && !progress_shown_)) return kForever;
     return progress_shown_ && progress_->active ? last_progress_us_ + kProgressUs : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The text of the row under the status line: on the user's terminal its 26th row, in a window
 // the strip under the picture. It says what the lines are wired to, while a file moves its name,
-// the bytes so far and the rate instead (updated a few times a second), and, first, that the
+// the bytes so far and the rate instead (updated a few times a second), once no file moves the
+// program's note (transfer_progress.h) before what the lines are wired to, and, first, that the
 // host has locked the keyboard while it has, so that a row cut short still says it.
 
 #include <cstdint>
@@ -25,7 +26,7 @@ class StatusRow {
     // Follows the keyboard lock and the transfer; true when text() changed since the last call.
     bool update(const Console& console, uint64_t now_us);
     const std::string& text() const { return text_; }
-    // When update() has something to follow (the transfer's next figures, its end).
+    // When update() has something to follow (the transfer's next figures, its end, a new note).
     uint64_t deadline_us() const;
 
   private:
@@ -33,6 +34,7 @@ class StatusRow {
     std::string lines_;
     std::string progress_text_;
     bool progress_shown_ = false;
+    uint32_t notes_shown_ = 0;
     uint64_t last_progress_us_ = 0;
     bool locked_ = false;
     std::string text_;
