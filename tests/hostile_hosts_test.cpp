@@ -18,6 +18,7 @@
 #include "support/flood_host.h"
 #include "support/headless_run.h"
 #include "support/kestrel_process.h"
+#include "support/key_area_text.h"
 #include "support/loopback_listener.h"
 #include "support/setup_image.h"
 
@@ -287,6 +288,23 @@ TEST(HostileHosts, AHostThatLocksTheKeyboardLeavesExitWorking) {
     expect_ended_within_a_second(kestrel, true);
     EXPECT_EQ(receive_until(host, "-", 1000), "") << "no typed key reached the host";
     close(host);
+}
+
+// A key message of fifty pauses of nine seconds each (a delay unit of a second) takes EXIT in
+// the first of them, not 450 seconds later.
+TEST(HostileHosts, ExitDuringARunOfPausesEndsKestrelAtOnce) {
+    TempDir dir;
+    std::string pauses;
+    for (int i = 0; i < 50; ++i)
+        pauses += "~d9";
+    dir.write("pauses.dat", setup_image([&](SetupRecord& r) {
+                  set_key_area(r, {"ab\r" + pauses + "cd"}, {{10, ""}});
+              }));
+    KestrelProcess kestrel(dir, {"--delay-unit", "1000", "--j2",
+                                 "exec:head -c 2 > got; exec sleep 600", "pauses.dat"});
+    kestrel.type("\033S");  // F1
+    ASSERT_TRUE(eventually([&] { return dir.read("got") == "ab"; }, 10000)) << "F1 was not played";
+    expect_ended_within_a_second(kestrel, true);
 }
 
 }  // namespace

@@ -128,6 +128,14 @@ void Machine::sleep_us(uint64_t us) {
         wait(WaitKind::Sleep, end - now);
 }
 
+bool Machine::sleep_until_key(uint64_t end_us) {
+    for (uint64_t now = clock_.now_us(); now < end_us && !exit_taken_; now = clock_.now_us()) {
+        if (console_.key_ready()) return false;
+        wait(WaitKind::Sleep, end_us - now);
+    }
+    return true;
+}
+
 void Machine::idle(IdleWait idle_wait) {
     // The main loop waits here, not in the polls of its passes: a poll that waits takes a
     // far end that has gone even with its last bytes unread, which the next pass would read.

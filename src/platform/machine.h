@@ -158,6 +158,9 @@ class Machine {
     Clock& clock() { return clock_; }
     uint32_t delay_unit_us() const { return config_.delay_unit_us; }
     void sleep_us(uint64_t us);
+    // A delay that a typed key cuts short: sleeps until the clock reaches `end_us` unless a key
+    // waits in the queue first. True when the time is over, false when a key waits.
+    bool sleep_until_key(uint64_t end_us);
     void idle(IdleWait wait);
 
     Dos& dos() { return dos_; }
