@@ -1,8 +1,8 @@
 #pragma once
 // The line kestrel writes to standard error once the user's terminal is given back, when what
 // ended the run is worth knowing: the program or host behind a line that ended it by hanging
-// up (with the last rows it left on the screen first when it failed), or a setup file that
-// could not be read.
+// up (with the last rows it left on the screen first when it failed), a wait for a key that no
+// key could end, or a setup file that could not be read.
 
 #include <cstddef>
 #include <string>
@@ -18,6 +18,10 @@ constexpr size_t kShownRows = 4;
 // rows (at most kShownRows of rows 0-23) come first, one line each.
 std::string hangup_report(const std::string& spec, const std::string& ending, int status,
                           const Screen& screen);
+
+// "kestrel: standard input ended while kestrel waited for a key ...": a key wait that nothing
+// else could end ended the run; `prompt` (the text of the cursor's row) says which.
+std::string ended_key_wait_report(bool at_start_up, const std::string& prompt);
 
 // "kestrel: the setup file NAME ...": why it could not be read, or empty when it could (or
 // was not there at all).

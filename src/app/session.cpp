@@ -148,6 +148,8 @@ int run_session(const Options& o) {
     std::fputs(
         setup_file_report(setup.name, setup.opened, setup.open_error, setup.read_failed).c_str(),
         stderr);
+    if (const auto& wait = machine.ended_key_wait())
+        std::fputs(ended_key_wait_report(wait->at_start_up, wait->prompt).c_str(), stderr);
     if (std::optional<PortId> id = machine.ended_by_hangup()) {
         const std::string& spec = *id == PortId::J1 ? o.j1.spec : o.j2.spec;
         std::fputs(
