@@ -290,6 +290,20 @@ TEST(HostileHosts, AHostThatLocksTheKeyboardLeavesExitWorking) {
     close(host);
 }
 
+// A locked keyboard takes nothing from the host's end: the program that locked it ends the run
+// with its status when it ends, while standard input is still open and the keys typed are lost.
+TEST(HostileHosts, AHostThatLocksTheKeyboardStillEndsTheRunWithItsStatus) {
+    TempDir dir;
+    const std::string spec = "exec:printf '\\033}'; sleep 1; exit 3";
+    KestrelProcess kestrel(dir, {"--j2", spec});
+    kestrel.type("abc");
+    ASSERT_TRUE(kestrel.wait_for_end(10000));
+    EXPECT_EQ(kestrel.status(), 3);
+    EXPECT_NE(kestrel.standard_error().find("kestrel: " + spec + " ended with status 3\n"),
+              std::string::npos)
+        << kestrel.standard_error();
+}
+
 // A key message of fifty pauses of nine seconds each (a delay unit of a second) takes EXIT in
 // the first of them, not 450 seconds later.
 TEST(HostileHosts, ExitDuringARunOfPausesEndsKestrelAtOnce) {
