@@ -168,6 +168,23 @@ TEST(HeadlessRun, ASetupFileThatIsNoneOrOfAnOlderLayoutIsReported) {
     }
 }
 
+// Standard input at its end while the start-up's message about an older setup file waits for
+// a key: the program on the line starts only after the start-up, so no hangup can end the
+// wait either. kestrel ends as EXIT does and says which wait it was.
+TEST(HeadlessRun, AStartUpKeyWaitEndsWhenStandardInputHasEnded) {
+    TempDir dir;
+    dir.write("OLD.DAT", setup_image([](SetupRecord& r) { r.set_format(0x0100); }));
+    HeadlessRun run =
+        run_headless(dir, {"--j2", "exec:sh -c 'echo x; exit 3'", "OLD.DAT"}, "", 5000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.rows[8], "Press any key to continue.");
+    EXPECT_EQ(run.error,
+              "kestrel: the setup file OLD.DAT has an older layout: its key messages were taken "
+              "over, the rest of the setup is the built-in one; Shift F1 saves it in the current "
+              "layout\nkestrel: standard input ended while kestrel waited for a key at start-up "
+              "(\"Press any key to continue.\"); it ended as EXIT does\n");
+}
+
 TEST(HeadlessRun, KeysFromStandardInputReachTheProgram) {
     TempDir dir;
     HeadlessRun run = run_headless(

@@ -18,6 +18,7 @@
 #include "support/flood_host.h"
 #include "support/headless_run.h"
 #include "support/kestrel_process.h"
+#include "support/key_area_text.h"
 #include "support/loopback_listener.h"
 #include "support/setup_image.h"
 
@@ -287,6 +288,37 @@ TEST(HostileHosts, AHostThatLocksTheKeyboardLeavesExitWorking) {
     expect_ended_within_a_second(kestrel, true);
     EXPECT_EQ(receive_until(host, "-", 1000), "") << "no typed key reached the host";
     close(host);
+}
+
+// A locked keyboard takes nothing from the host's end: the program that locked it ends the run
+// with its status when it ends, while standard input is still open and the keys typed are lost.
+TEST(HostileHosts, AHostThatLocksTheKeyboardStillEndsTheRunWithItsStatus) {
+    TempDir dir;
+    const std::string spec = "exec:printf '\\033}'; sleep 1; exit 3";
+    KestrelProcess kestrel(dir, {"--j2", spec});
+    kestrel.type("abc");
+    ASSERT_TRUE(kestrel.wait_for_end(10000));
+    EXPECT_EQ(kestrel.status(), 3);
+    EXPECT_NE(kestrel.standard_error().find("kestrel: " + spec + " ended with status 3\n"),
+              std::string::npos)
+        << kestrel.standard_error();
+}
+
+// A key message of fifty pauses of nine seconds each (a delay unit of a second) takes EXIT in
+// the first of them, not 450 seconds later.
+TEST(HostileHosts, ExitDuringARunOfPausesEndsKestrelAtOnce) {
+    TempDir dir;
+    std::string pauses;
+    for (int i = 0; i < 50; ++i)
+        pauses += "~d9";
+    dir.write("pauses.dat", setup_image([&](SetupRecord& r) {
+                  set_key_area(r, {"ab\r" + pauses + "cd"}, {{10, ""}});
+              }));
+    KestrelProcess kestrel(dir, {"--delay-unit", "1000", "--j2",
+                                 "exec:head -c 2 > got; exec sleep 600", "pauses.dat"});
+    kestrel.type("\033S");  // F1
+    ASSERT_TRUE(eventually([&] { return dir.read("got") == "ab"; }, 10000)) << "F1 was not played";
+    expect_ended_within_a_second(kestrel, true);
 }
 
 }  // namespace

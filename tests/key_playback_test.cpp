@@ -3,6 +3,8 @@
 // waits.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "support/key_area_text.h"
 #include "support/program_fixture.h"
 #include "support/program_session.h"
@@ -143,6 +145,64 @@ TEST(KeyPlaybackTyping, ATypedKeyGoesBeforeTheMessagesCharacter) {
         s.tm.env.then([&] { EXPECT_EQ(s.tm.sent(), c.sent); });
         EXPECT_FALSE(s.run());
         EXPECT_TRUE(s.tm.env.done());
+    }
+}
+
+// Every pause of a run of them takes a key at once, as the first does: EXIT, CTRL-C and a
+// function key typed in the first of fifty nine-unit pauses act within that pause, and a
+// message that goes on after the key still pauses its whole time.
+TEST(KeyPlaybackTyping, EveryPauseOfARunTakesAKeyAtOnce) {
+    std::string pauses;
+    for (int i = 0; i < 50; ++i)
+        pauses += "~d9";
+    constexpr uint64_t kPauseUs = 9 * kUnitUs;
+    struct Case {
+        const char* name;
+        std::string keys;  // typed half-way through the first pause
+        std::string sent;  // what reached the host by the next wait
+        bool ends;         // the program has ended
+        uint64_t total_us;
+    } cases[] = {
+        {"EXIT",
+         "\x1B"
+         "EY",
+         "", true, kPauseUs / 2},
+        {"CTRL-C", "\x03", "\x03", false, 50 * kPauseUs},
+        {"a function key", fkey(2), "xyz", false, kPauseUs / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramSession s;
+        uint64_t started = 0, typed_at = 0, seen_at = 0;
+        std::string seen;
+        bool looked = false;
+        auto look = [&] {
+            if (std::exchange(looked, true)) return;
+            seen = s.tm.sent();
+            seen_at = s.tm.clock.now_us();
+        };
+        s.tm.env.then([&] {
+            set_key_area(s.program.record(), {"ab" + pauses + "cd", "xyz"}, {{10, ""}});
+            s.tm.type(fkey(1));
+            s.tm.env.allow_armed_passes(10);
+            started = s.tm.clock.now_us();
+            s.tm.env.during_next_sleep([&] {
+                EXPECT_EQ(s.tm.sent(), "ab");
+                typed_at = s.tm.clock.now_us();
+                s.tm.type(c.keys);
+                s.tm.env.during_next_sleep(look);  // what is left of the pause
+            });
+        });
+        s.tm.env.then(look);
+        EXPECT_EQ(s.run(), c.ends);
+        EXPECT_EQ(s.tm.clock.now_us() - started, c.total_us);
+        if (c.ends) {
+            EXPECT_EQ(s.status, 0);
+            continue;
+        }
+        ASSERT_TRUE(looked);
+        EXPECT_EQ(seen, c.sent);
+        EXPECT_LT(seen_at - typed_at, kPauseUs);
     }
 }
 

@@ -184,6 +184,45 @@ TEST(KestrelInTmuxHangup, TheRowBelowTheStatusLineSaysWhatEnded) {
     })) << listing(pane_rows(tmux));
 }
 
+// A host that locks the keyboard (ESC }) leaves the user EXIT, which ends kestrel at once, and
+// leaves its own end the end of the run, with its status.
+TEST(KestrelInTmuxLock, ExitAndTheHostsEndStillEndALockedRun) {
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* name;
+        const char* host;
+        bool by_exit;
+        const char* status;
+    } cases[] = {
+        {"EXIT", "printf '\\033}'; exec sleep 600", true, "0\n"},
+        {"the host's end", "printf '\\033}'; sleep 2; exit 3", false, "3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("host.sh", c.host);
+        dir.write("run.sh", std::string(KESTREL_BINARY) +
+                                " --j2 'exec:sh host.sh'\n"
+                                "echo $? > status.part\n"
+                                "mv status.part status\n"
+                                "exec cat\n");
+        TmuxTerminal tmux(kCols, kRows, "cd '" + dir.path() + "' && exec sh run.sh");
+        ASSERT_TRUE(tmux.wait_until([&] {
+            return pane_rows(tmux)[kStatusRow].rfind("keyboard locked by the host", 0) == 0;
+        })) << listing(pane_rows(tmux));
+        if (c.by_exit) {
+            tmux.send_keys({"C-F10"});
+            ASSERT_TRUE(tmux.wait_until([&tmux] {
+                return pane_rows(tmux)[11].rfind("Confirm (Y or N):", 0) == 0;
+            })) << listing(pane_rows(tmux));
+            tmux.send_keys({"Y"});
+        }
+        ASSERT_TRUE(tmux.wait_until([&dir] { return dir.exists("status"); }))
+            << listing(pane_rows(tmux));
+        EXPECT_EQ(dir.read("status"), c.status);
+    }
+}
+
 // The ways out of kestrel, each run in a pane whose shell records the terminal's settings
 // before kestrel starts and after it has ended.
 struct Ending {

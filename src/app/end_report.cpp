@@ -22,6 +22,13 @@ std::string hangup_report(const std::string& spec, const std::string& ending, in
     return report;
 }
 
+std::string ended_key_wait_report(bool at_start_up, const std::string& prompt) {
+    std::string report = "kestrel: standard input ended while kestrel waited for a key";
+    if (at_start_up) report += " at start-up";
+    if (!prompt.empty()) report += " (\"" + prompt + "\")";
+    return report + "; it ended as EXIT does\n";
+}
+
 std::string setup_file_report(const SetupFileState& setup) {
     std::string why;
     if (setup.read_failed) {

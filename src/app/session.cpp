@@ -146,6 +146,8 @@ int run_session(const Options& o) {
     }
     std::fputs(setup_file_report(program->setup_file()).c_str(), stderr);
     std::fputs(note_report(machine.progress().note).c_str(), stderr);
+    if (const auto& wait = machine.ended_key_wait())
+        std::fputs(ended_key_wait_report(wait->at_start_up, wait->prompt).c_str(), stderr);
     if (std::optional<PortId> id = machine.ended_by_hangup()) {
         const std::string& spec = *id == PortId::J1 ? o.j1.spec : o.j2.spec;
         std::fputs(

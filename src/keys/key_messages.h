@@ -71,6 +71,8 @@ class KeyMessages {
         int search_start = 0;
         uint16_t parked_gate = 0;
         uint16_t parked_retry = 0;
+        bool pausing = false;  // a "~d" pause has time left, until pause_end_us
+        uint64_t pause_end_us = 0;
     };
 
     // The line starts where the cursor stands, with `entry` current and its text start as the
@@ -103,6 +105,8 @@ class KeyMessages {
     void restore_wait_hooks();
     void end_wait();
     void start_wait();
+    void start_pause(int units);
+    bool pause_over();
     uint8_t take_command();
 
     Program& p_;

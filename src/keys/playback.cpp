@@ -24,6 +24,7 @@ Entry KeyMessages::select_key(int n) {
         // given and not yet sent (the main loop holds it back while a typed key goes first).
         rec.set_hook(Slot::key_source, Routine::idle_key);
         play_.current_key = static_cast<uint8_t>(n);
+        play_.pausing = false;
         KeyArea area(rec);
         play_.play_pos = area.entry(n) + 1;
         if (area[play_.play_pos] == kNul) return Entry::LoopTop;
@@ -38,31 +39,31 @@ Entry KeyMessages::select_key(int n) {
 Flow KeyMessages::key_playback(uint8_t) {
     SetupRecord& rec = p_.record();
     KeyArea area(rec);
+    if (play_.pausing && !pause_over()) return {kNoChar};
+    // After a pause the next byte is taken as any other: a "~" starts another command.
     uint8_t ch = area[play_.play_pos++];
-    if (ch == kTilde) {
-        // The command letter, then what it takes. A byte read here may be the message's NUL,
-        // which ends it like any other NUL.
-        for (;;) {
-            const uint8_t letter = area[play_.play_pos++];
-            if (letter == 'd' || letter == 'D') {
-                ch = area[play_.play_pos++];
-                if (ch < '0' || ch > '9') break;
-                p_.delay(ch - '0');
-                ch = area[play_.play_pos++];
-                if (ch == kTilde) continue;
-                break;
-            }
-            if (letter == 's' || letter == 'S') {
-                rec.set_hook(Slot::key_source, Routine::idle_key);
-                return {kNoChar};
-            }
-            if (letter == kQuote) {
-                start_wait();
-                return {kNoChar};
-            }
-            ch = letter;  // "~~" sends one tilde, "~x" sends x
-            break;
+    // The command letter, then what it takes. A byte read here may be the message's NUL, which
+    // ends it like any other NUL.
+    while (ch == kTilde) {
+        const uint8_t letter = area[play_.play_pos++];
+        if (letter == 'd' || letter == 'D') {
+            ch = area[play_.play_pos++];
+            if (ch < '0' || ch > '9') break;
+            start_pause(ch - '0');
+            if (!pause_over()) return {kNoChar};
+            ch = area[play_.play_pos++];
+            continue;
         }
+        if (letter == 's' || letter == 'S') {
+            rec.set_hook(Slot::key_source, Routine::idle_key);
+            return {kNoChar};
+        }
+        if (letter == kQuote) {
+            start_wait();
+            return {kNoChar};
+        }
+        ch = letter;  // "~~" sends one tilde, "~x" sends x
+        break;
     }
     if (ch == kNul) {
         play_.current_key = 0;
@@ -70,6 +71,21 @@ Flow KeyMessages::key_playback(uint8_t) {
         return {kNoChar};
     }
     return {ch};
+}
+
+void KeyMessages::start_pause(int units) {
+    Machine& m = p_.machine();
+    play_.pause_end_us = m.clock().now_us() + static_cast<uint64_t>(units) * m.delay_unit_us();
+    play_.pausing = true;
+}
+
+// A key typed during a pause is taken at once (EXIT, CTRL-C, a function key as any other): the
+// pass that plays gives nothing, and the key stage takes the key. The pause goes on in the next
+// pass for what is left of it, so a message of many pauses never holds a key back.
+bool KeyMessages::pause_over() {
+    if (!p_.machine().sleep_until_key(play_.pause_end_us)) return false;
+    play_.pausing = false;
+    return true;
 }
 
 // A wait for an empty text, or for one the message ends before its closing quote has begun,
@@ -147,6 +163,7 @@ void KeyMessages::end_playback() {
     if (rec.hook(Slot::key_source) == Routine::key_playback)
         rec.set_hook(Slot::key_source, Routine::idle_key);
     play_.current_key = 0;
+    play_.pausing = false;
 }
 
 }  // namespace kestrel

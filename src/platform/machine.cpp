@@ -114,6 +114,8 @@ void Machine::wait(WaitKind kind, uint64_t max_us) {
     if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output) {
         if (console_.keyboard_ended()) take_gone_lines();
     }
+    if (kind == WaitKind::Key && console_.keyboard_ended() && !exit_request_ && !hangup_may_come())
+        end_key_wait();
     if (!exit_taken_ || kind != WaitKind::Service) check_exit_request();
     environment_.wait(kind, max_us);
     last_service_us_ = clock_.now_us();
@@ -126,6 +128,14 @@ void Machine::sleep_us(uint64_t us) {
     uint64_t end = clock_.now_us() + us;
     for (uint64_t now = clock_.now_us(); now < end; now = clock_.now_us())
         wait(WaitKind::Sleep, end - now);
+}
+
+bool Machine::sleep_until_key(uint64_t end_us) {
+    for (uint64_t now = clock_.now_us(); now < end_us && !exit_taken_; now = clock_.now_us()) {
+        if (console_.key_ready()) return false;
+        wait(WaitKind::Sleep, end_us - now);
+    }
+    return true;
 }
 
 void Machine::idle(IdleWait idle_wait) {
@@ -173,6 +183,29 @@ void Machine::take_gone_lines() {
             return;
         }
     }
+}
+
+// A line whose hangup ends the program can still hang up once its far end runs: a program
+// from the start of the main loop on, a connection or a device from the start.
+bool Machine::hangup_may_come() const {
+    for (PortId id : {PortId::J1, PortId::J2}) {
+        const SerialPort& p = port(id);
+        if (exit_on_hangup_[static_cast<int>(id)] && (lines_started_ || p.backend().fd() >= 0))
+            return true;
+    }
+    return false;
+}
+
+void Machine::end_key_wait() {
+    const Cell* cells = console_.screen().row(console_.cursor_row());
+    std::string prompt;
+    for (int c = 0; c < Screen::kCols; ++c) {
+        const uint8_t ch = cells[c].ch;
+        prompt += cells[c].flags == 0 && ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
+    }
+    prompt.erase(prompt.find_last_not_of(' ') + 1);
+    ended_key_wait_ = EndedKeyWait{!lines_started_, prompt};
+    request_exit(0);
 }
 
 bool Machine::hangup_seen(void* context, SerialPort& port) {

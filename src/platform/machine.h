@@ -158,6 +158,9 @@ class Machine {
     Clock& clock() { return clock_; }
     uint32_t delay_unit_us() const { return config_.delay_unit_us; }
     void sleep_us(uint64_t us);
+    // A delay that a typed key cuts short: sleeps until the clock reaches `end_us` unless a key
+    // waits in the queue first. True when the time is over, false when a key waits.
+    bool sleep_until_key(uint64_t end_us);
     void idle(IdleWait wait);
 
     Dos& dos() { return dos_; }
@@ -176,6 +179,14 @@ class Machine {
     void set_exit_on_hangup(PortId id, bool exit) { exit_on_hangup_[static_cast<int>(id)] = exit; }
     // The port whose hangup asked the program to end, if one did.
     std::optional<PortId> ended_by_hangup() const { return ended_by_hangup_; }
+    // A wait for a key that nothing could end any more (no key can come, and no line whose
+    // hangup ends the program can still hang up) ends the program as EXIT does, and says here
+    // which wait it was.
+    struct EndedKeyWait {
+        bool at_start_up;    // before the lines started
+        std::string prompt;  // the text of the cursor's row: what the wait asked for
+    };
+    const std::optional<EndedKeyWait>& ended_key_wait() const { return ended_key_wait_; }
 
     // The backends that start programs of their own start them (called once, when the
     // program's start-up is over).
@@ -199,8 +210,10 @@ class Machine {
     // Every wait takes a request to end. Once no key can come any more (the input
     // of a run with no screen has ended), a wait that can last (a key, a poll, a device's
     // output) also takes a hangup while bytes from the far end are still unread: nothing would
-    // ever read them. With a user at the keyboard the wait goes on, and a hold screen shows the
-    // rest page by page before the hangup ends the run.
+    // ever read them; and a wait for a key that no hangup can end either (the start-up's, before
+    // a program on the line has started) ends the program as EXIT does. With a user at the
+    // keyboard the wait goes on, and a hold screen shows the rest page by page before the
+    // hangup ends the run.
     void wait(WaitKind kind, uint64_t max_us);
 
   private:
@@ -216,6 +229,8 @@ class Machine {
     void maybe_service();
     void check_exit_request();
     void take_gone_lines();
+    bool hangup_may_come() const;
+    void end_key_wait();
     static bool hangup_seen(void* context, SerialPort& port);
 
     MachineConfig config_;
@@ -239,6 +254,7 @@ class Machine {
     std::string* transcript_ = nullptr;
     bool exit_on_hangup_[2] = {false, false};
     std::optional<PortId> ended_by_hangup_;
+    std::optional<EndedKeyWait> ended_key_wait_;
     bool lines_started_ = false;
 };
 

@@ -47,6 +47,7 @@ class SerialPort final : public EventSource {
     // is followed by the next read at once.
     void set_clock(Clock* clock) { clock_ = clock; }
     LineBackend& backend() { return *backend_; }
+    const LineBackend& backend() const { return *backend_; }
     void set_backend(LineBackend* backend);
 
     // BIOS line functions.
