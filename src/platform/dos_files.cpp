@@ -34,6 +34,8 @@ DosResult<uint16_t> DosFileSystem::open(std::string_view name, OpenMode mode) {
     if (!p.ok()) return {0, p.error};
     if (p.typed.empty()) return {0, DosError::PathNotFound};
     if (!p.found()) return {0, DosError::FileNotFound};
+    if (!p.confined_to.empty())
+        return impl_->handles.open(p.resolved, mode, DosHandleTable::Links::Refuse);
     return impl_->handles.open(p.host_path(), mode);
 }
 
@@ -41,6 +43,8 @@ DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs) 
     DosPath p = impl_->drives.resolve(name, false);
     if (!p.ok()) return {0, p.error};
     if (p.typed.empty()) return {0, DosError::PathNotFound};
+    if (!p.confined_to.empty())
+        return impl_->handles.create(p.resolved, attrs, DosHandleTable::Links::Refuse);
     return impl_->handles.create(p.host_path(), attrs);
 }
 

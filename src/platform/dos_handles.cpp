@@ -1,7 +1,9 @@
 #include "platform/dos_handles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,10 +32,24 @@ DosError error_from_errno(int err) {
     }
 }
 
+// Where the kernel cannot refuse links along the whole path (openat2 is missing or forbidden),
+// a link as the last component is still refused.
+int open_path(const std::string& path, int flags, mode_t mode, DosHandleTable::Links links) {
+    if (links == DosHandleTable::Links::Follow) return ::open(path.c_str(), flags, mode);
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    return ::open(path.c_str(), flags | O_NOFOLLOW, mode);
+}
+
 // Opens without blocking (a FIFO would wait for a writer) and refuses what is not a file or
 // a character device.
-DosResult<int> open_host(const std::string& path, int flags, mode_t mode) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+DosResult<int> open_host(const std::string& path, int flags, mode_t mode,
+                         DosHandleTable::Links links) {
+    int fd = open_path(path, flags | O_CLOEXEC | O_NONBLOCK, mode, links);
     if (fd < 0) return {-1, error_from_errno(errno)};
     struct stat st;
     if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
@@ -68,7 +84,7 @@ DosResult<uint16_t> DosHandleTable::take_slot(int fd) {
     return {0, DosError::TooManyOpenFiles};
 }
 
-DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode mode) {
+DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode mode, Links links) {
     int flags;
     switch (mode) {
         case OpenMode::Read:
@@ -83,17 +99,18 @@ DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode 
         default:
             return {0, DosError::InvalidAccess};
     }
-    DosResult<int> fd = open_host(host_path, flags, 0);
+    DosResult<int> fd = open_host(host_path, flags, 0, links);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }
 
 // A read-only attribute gives a new file without write permission; the handle that creates
 // it may still write, as under MS-DOS.
-DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t attrs) {
+DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t attrs,
+                                           Links links) {
     if (attrs & (kAttrDirectory | kAttrVolumeLabel)) return {0, DosError::AccessDenied};
     mode_t mode = (attrs & kAttrReadOnly) ? 0444 : 0666;
-    DosResult<int> fd = open_host(host_path, O_RDWR | O_CREAT | O_TRUNC, mode);
+    DosResult<int> fd = open_host(host_path, O_RDWR | O_CREAT | O_TRUNC, mode, links);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }
