@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/dos_handles.h"
+#include "platform/host_directory.h"
 #include "support/pty_pair.h"
 #include "support/read_only_directory.h"
 #include "support/temp_dir.h"
@@ -560,6 +562,106 @@ TEST_F(DosFiles, AnAddedDriveIsRootedInItsDirectory) {
     EXPECT_EQ(files.current_drive_letter(), 'D');
     EXPECT_EQ(contents("IN.TXT"), "in sub");
     EXPECT_EQ(files.host_path("\\X"), dir.file("d/X"));
+}
+
+// A drive's folder holding links, some that lead out of it and some that stay inside.
+class DriveLinks : public DosFiles {
+  protected:
+    void SetUp() override {
+        make_dir("drive/SUB");
+        make_dir("outside");
+        dir.write("drive/SUB/IN.TXT", "in sub");
+        dir.write("outside/SECRET.TXT", "secret");
+        link("../outside", "drive/LINK");
+        link(dir.file("outside"), "drive/ALINK");
+        link("../outside/SECRET.TXT", "drive/FLINK");
+        link("../outside/NEW.TXT", "drive/DANGLE");
+        link("..", "drive/UP");
+        link("LOOP", "drive/LOOP");
+        link("SUB", "drive/INLINK");
+        link(dir.file("drive/SUB"), "drive/ABSIN");
+        link("SUB/IN.TXT", "drive/FIN");
+        link("SUB/MADE.TXT", "drive/DIN");
+        ASSERT_TRUE(files.add_drive('D', dir.file("drive")));
+    }
+
+    void link(const std::string& target, const std::string& name) const {
+        fs::create_symlink(target, dir.file(name));
+    }
+};
+
+// Every service refuses a name that leads out of the drive, with an error that is no "file not
+// found" (which would let a caller create it), and nothing outside is read, replaced or made.
+TEST_F(DriveLinks, NamesThatLeadOutsideTheDriveAreRefused) {
+    WorkingDirectoryGuard guard;
+    for (const char* name : {"D:LINK\\SECRET.TXT", "D:LINK\\X.TXT", "d:alink\\secret.txt",
+                             "D:FLINK", "D:DANGLE", "D:UP\\OUTSIDE\\SECRET.TXT",
+                             "D:INLINK\\..\\LINK\\NEW.TXT", "D:SUB\\..\\flink", "D:LOOP"}) {
+        SCOPED_TRACE(name);
+        FindData f;
+        EXPECT_EQ(files.open(name, OpenMode::Read).error, DosError::AccessDenied);
+        EXPECT_EQ(files.open(name, OpenMode::ReadWrite).error, DosError::AccessDenied);
+        EXPECT_EQ(files.create(name, 0).error, DosError::AccessDenied);
+        EXPECT_EQ(files.find_first(name, 0, f).error, DosError::AccessDenied);
+        EXPECT_EQ(files.host_path(name), "");
+    }
+    for (const char* folder : {"D:LINK", "D:ALINK\\", "D:UP", "D:SUB\\..\\UP"}) {
+        SCOPED_TRACE(folder);
+        FindData f;
+        EXPECT_EQ(files.change_directory(folder).error, DosError::AccessDenied);
+        EXPECT_EQ(files.find_first(folder, kAttrDirectory, f).error, DosError::AccessDenied);
+        EXPECT_EQ(files.find_first(std::string(folder) + "\\*.*", 0, f).error,
+                  DosError::AccessDenied);
+    }
+    EXPECT_EQ(sorted_directory_names(dir.file("outside")), std::vector<std::string>{"SECRET.TXT"});
+    EXPECT_EQ(dir.read("outside/SECRET.TXT"), "secret");
+}
+
+// A link inside the drive that stays inside, relative or absolute, to a folder or a file, leads
+// where it points; a dangling one is a new file made where it points. A listing shows what can
+// be opened and leaves out the links that lead outside (or nowhere).
+TEST_F(DriveLinks, LinksThatStayInsideLeadWhereTheyPoint) {
+    WorkingDirectoryGuard guard;
+    EXPECT_EQ(find_all("D:\\*.*", kAttrDirectory),
+              (std::vector<std::string>{"ABSIN", "FIN", "INLINK", "SUB"}));
+    EXPECT_EQ(contents("D:INLINK\\IN.TXT"), "in sub");
+    EXPECT_EQ(contents("D:ABSIN\\in.txt"), "in sub");
+    EXPECT_EQ(contents("d:fin"), "in sub");
+
+    EXPECT_EQ(files.open("D:DIN", OpenMode::Read).error, DosError::FileNotFound);
+    auto made = files.create("D:DIN", 0);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(files.write(made.value, reinterpret_cast<const uint8_t*>("made"), 4).value, 4);
+    files.close(made.value);
+    EXPECT_EQ(dir.read("drive/SUB/MADE.TXT"), "made");
+    EXPECT_TRUE(fs::is_symlink(dir.file("drive/DIN")));
+
+    EXPECT_TRUE(files.change_directory("D:ABSIN").ok());
+    EXPECT_EQ(contents("D:IN.TXT"), "in sub");
+    EXPECT_EQ(files.change_directory("D:..\\LINK").error, DosError::AccessDenied);
+    EXPECT_EQ(contents("D:MADE.TXT"), "made") << "a refused change leaves the directory";
+}
+
+// The opening of a name resolved beneath a drive follows no link, so that a link put in the
+// place of a folder or file after the check is refused rather than followed.
+TEST(DosHandles, RefusingLinksRefusesThemAnywhereInThePath) {
+    TempDir dir;
+    fs::create_directories(dir.file("real"));
+    dir.write("real/f", "f");
+    fs::create_symlink("real", dir.file("folder-link"));
+    fs::create_symlink("f", dir.file("real/file-link"));
+    DosHandleTable handles;
+    using Links = DosHandleTable::Links;
+    for (const std::string name : {"folder-link/f", "real/file-link"}) {
+        SCOPED_TRACE(name);
+        auto followed = handles.open(dir.file(name), OpenMode::Read, Links::Follow);
+        ASSERT_TRUE(followed.ok());
+        handles.close(followed.value);
+        EXPECT_FALSE(handles.open(dir.file(name), OpenMode::Read, Links::Refuse).ok());
+        EXPECT_FALSE(handles.create(dir.file(name), 0, NewFileAccess::Shared, Links::Refuse).ok());
+    }
+    EXPECT_EQ(dir.read("real/f"), "f");
+    EXPECT_TRUE(handles.open(dir.file("real/f"), OpenMode::Read, Links::Refuse).ok());
 }
 
 }  // namespace

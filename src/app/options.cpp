@@ -139,12 +139,14 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         ->type_name("NAME");
     app.add_option("--printer", printer,
                    "Where printing goes: PATH (appended to), '|COMMAND' (piped to)\n"
-                   "or none (default kestrel.prn in the working directory)")
+                   "or none (default kestrel.prn in the working directory); a printer\n"
+                   "that leaves 1 MiB unread fails, and printer copy turns off")
         ->type_name("PATH|'|COMMAND'|none");
     app.add_option("--machine", machine, "The machine to be (default z100)")
         ->type_name("z100|z200");
     app.add_option("--drive", drives,
-                   "Drive X is the directory DIR; may be given for several drives")
+                   "Drive X is the directory DIR, whose links that lead out of it are\n"
+                   "refused; may be given for several drives")
         ->type_name("X=DIR");
     app.add_option("--delay-unit", o.delay_unit_ms,
                    "Length of one delay unit in milliseconds, 0 to 10000 (default 100)")

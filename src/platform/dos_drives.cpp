@@ -139,7 +139,25 @@ DosPath DosDrives::resolve(std::string_view name, bool wildcards) const {
     p.dir = path_of(p.drive, p.dir_components);
     if (!p.typed.empty() && !has_wildcards(p.typed)) p.host_name = find_host_name(p.dir, p.typed);
     if (!p.found() && !is_host_directory(p.dir)) p.error = DosError::PathNotFound;
+    if (p.ok() && drives_[p.drive].root != "/") confine(p);
     return p;
+}
+
+// A drive's names stay beneath its folder: a name whose directory or file is a link that leads
+// elsewhere (to a folder or file outside, or dangling towards a name outside) cannot be used.
+// It is access denied, never file not found, so that no caller takes it for a name free to
+// create. Links that stay inside lead where they point.
+void DosDrives::confine(DosPath& p) const {
+    p.confined_to = drives_[p.drive].root;
+    const std::string dir = follow_links(p.dir);
+    if (dir.empty() || !lies_beneath(p.confined_to, dir)) {
+        p.error = DosError::AccessDenied;
+        return;
+    }
+    if (p.typed.empty() || has_wildcards(p.typed)) return;
+    p.resolved = follow_links(join_host_path(dir, p.found() ? p.host_name : p.typed));
+    if (p.resolved.empty() || !lies_beneath(p.confined_to, p.resolved))
+        p.error = DosError::AccessDenied;
 }
 
 DosError DosDrives::change_directory(std::string_view path) {

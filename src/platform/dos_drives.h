@@ -24,6 +24,13 @@ struct DosPath {
     std::string typed;
     // The host name found for `typed`; empty when there is none or `typed` has wildcards.
     std::string host_name;
+    // On a drive that is a folder of its own, its root, beneath which the name must stay; empty
+    // on the default drive, which is the whole host file system.
+    std::string confined_to;
+    // On such a drive, where the file (found or to create) is with every link followed: a path
+    // without links, to be opened without following any, so that a link put in its place
+    // meanwhile is refused rather than followed out of the drive.
+    std::string resolved;
 
     bool ok() const { return error == DosError::None; }
     bool found() const { return !host_name.empty(); }
@@ -60,6 +67,7 @@ class DosDrives {
     };
 
     std::string path_of(int drive, const std::vector<std::string>& components) const;
+    void confine(DosPath& p) const;
 
     std::array<Drive, 26> drives_{};
     int current_ = kDefaultDrive;

@@ -18,6 +18,7 @@ namespace {
 std::string unusable_name(std::string_view name, const DosPath& p) {
     if (p.error == DosError::InvalidDrive)
         return "drive " + std::string(name.substr(0, 2)) + " does not exist";
+    if (p.error == DosError::AccessDenied) return "a link that leads out of the drive";
     if (p.ok()) return "a directory, not a file";
     const std::string_view path = name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
     for (char c : path) {
@@ -33,6 +34,12 @@ std::string unusable_name(std::string_view name, const DosPath& p) {
 }
 }  // namespace
 
+// A file's place on the host, and whether its path may still pass links.
+struct HostFile {
+    std::string path;
+    DosHandleTable::Links links = DosHandleTable::Links::Follow;
+};
+
 struct DosFileSystem::Impl {
     explicit Impl(const std::string& working_dir) : drives(working_dir) {}
     DosDrives drives;
@@ -40,8 +47,10 @@ struct DosFileSystem::Impl {
     DosSearch search;
     std::string cause;
 
-    // The host path of a file to open or create, or the error and its cause.
-    DosResult<std::string> file_path(std::string_view name) {
+    // The host path of a file to open or create, or the error and its cause. On a drive that
+    // keeps its names beneath its folder the path has its links resolved already, and is opened
+    // refusing links, so that one put in meanwhile cannot lead out.
+    DosResult<HostFile> file_path(std::string_view name) {
         cause.clear();
         DosPath p = drives.resolve(name, false);
         if (!p.ok() || p.typed.empty()) {
@@ -53,11 +62,13 @@ struct DosFileSystem::Impl {
             cause = "name too long";
             return {{}, DosError::PathNotFound};
         }
+        HostFile file{p.host_path(), DosHandleTable::Links::Follow};
+        if (!p.confined_to.empty()) file = {p.resolved, DosHandleTable::Links::Refuse};
         if (!p.found()) {
             cause = "no such file";
-            return {p.host_path(), DosError::FileNotFound};
+            return {file, DosError::FileNotFound};
         }
-        return {p.host_path()};
+        return {file};
     }
     template <typename T>
     DosResult<T> with_cause(DosResult<T> r) {
@@ -77,16 +88,17 @@ bool DosFileSystem::add_drive(char letter, std::string root) {
 }
 
 DosResult<uint16_t> DosFileSystem::open(std::string_view name, OpenMode mode) {
-    const DosResult<std::string> path = impl_->file_path(name);
-    if (!path.ok()) return {0, path.error};
-    return impl_->with_cause(impl_->handles.open(path.value, mode));
+    const DosResult<HostFile> file = impl_->file_path(name);
+    if (!file.ok()) return {0, file.error};
+    return impl_->with_cause(impl_->handles.open(file.value.path, mode, file.value.links));
 }
 
 DosResult<uint16_t> DosFileSystem::create(std::string_view name, uint8_t attrs,
                                           NewFileAccess access) {
-    const DosResult<std::string> path = impl_->file_path(name);
-    if (!path.ok() && path.error != DosError::FileNotFound) return {0, path.error};
-    return impl_->with_cause(impl_->handles.create(path.value, attrs, access));
+    const DosResult<HostFile> file = impl_->file_path(name);
+    if (!file.ok() && file.error != DosError::FileNotFound) return {0, file.error};
+    return impl_->with_cause(
+        impl_->handles.create(file.value.path, attrs, access, file.value.links));
 }
 
 DosResult<uint16_t> DosFileSystem::read(uint16_t handle, uint8_t* buf, uint16_t n) {

@@ -1,7 +1,9 @@
 #include "platform/dos_handles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -64,14 +66,28 @@ DosError error_from_errno(int err) {
     }
 }
 
+// Where the kernel cannot refuse links along the whole path (openat2 is missing or forbidden),
+// a link as the last component is still refused.
+int open_path(const std::string& path, int flags, mode_t mode, DosHandleTable::Links links) {
+    if (links == DosHandleTable::Links::Follow) return ::open(path.c_str(), flags, mode);
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    return ::open(path.c_str(), flags | O_NOFOLLOW, mode);
+}
+
 // Refuses what is not a file or a character device, before opening it (a FIFO never sees a
 // reader or writer come and go) and again once open; opens without blocking all the same.
 // `cause` says why it failed.
-DosResult<int> open_host(const std::string& path, int flags, mode_t mode, std::string& cause) {
+DosResult<int> open_host(const std::string& path, int flags, mode_t mode,
+                         DosHandleTable::Links links, std::string& cause) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !(cause = not_a_file(st.st_mode)).empty())
         return {-1, DosError::AccessDenied};
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    int fd = open_path(path, flags | O_CLOEXEC | O_NONBLOCK, mode, links);
     if (fd < 0) {
         const int err = errno;
         cause = errno_cause(err, path, (flags & O_CREAT) != 0);
@@ -110,7 +126,7 @@ DosResult<uint16_t> DosHandleTable::take_slot(int fd) {
     return {0, DosError::TooManyOpenFiles};
 }
 
-DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode mode) {
+DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode mode, Links links) {
     int flags;
     switch (mode) {
         case OpenMode::Read:
@@ -126,7 +142,7 @@ DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode 
             return {0, DosError::InvalidAccess};
     }
     cause_.clear();
-    DosResult<int> fd = open_host(host_path, flags, 0, cause_);
+    DosResult<int> fd = open_host(host_path, flags, 0, links, cause_);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }
@@ -136,7 +152,7 @@ DosResult<uint16_t> DosHandleTable::open(const std::string& host_path, OpenMode 
 // then given its mode, which the umask cannot change (a file system without modes keeps its
 // own); one that exists is truncated as it is, and never made anew with a wider mode.
 DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t attrs,
-                                           NewFileAccess access) {
+                                           NewFileAccess access, Links links) {
     cause_.clear();
     if (attrs & (kAttrDirectory | kAttrVolumeLabel)) {
         cause_ = "a directory or volume label cannot be created as a file";
@@ -146,7 +162,7 @@ DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t
     int flags = O_RDWR | O_CREAT | O_TRUNC;
     if (access == NewFileAccess::OwnerOnly) {
         const mode_t mode = read_only ? 0400 : 0600;
-        const int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = open_path(host_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode, links);
         if (fd >= 0) {
             fchmod(fd, mode);
             return take_slot(fd);
@@ -158,7 +174,7 @@ DosResult<uint16_t> DosHandleTable::create(const std::string& host_path, uint8_t
         }
         flags = O_RDWR | O_TRUNC;
     }
-    DosResult<int> fd = open_host(host_path, flags, read_only ? 0444 : 0666, cause_);
+    DosResult<int> fd = open_host(host_path, flags, read_only ? 0444 : 0666, links, cause_);
     if (!fd.ok()) return {0, fd.error};
     return take_slot(fd.value);
 }

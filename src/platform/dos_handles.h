@@ -21,9 +21,15 @@ class DosHandleTable {
     DosHandleTable(const DosHandleTable&) = delete;
     DosHandleTable& operator=(const DosHandleTable&) = delete;
 
-    DosResult<uint16_t> open(const std::string& host_path, OpenMode mode);
+    // Refuse: a path that meets a symbolic link anywhere does not open (a path made without
+    // links, and one put in meanwhile).
+    enum class Links : uint8_t { Follow, Refuse };
+
+    DosResult<uint16_t> open(const std::string& host_path, OpenMode mode,
+                             Links links = Links::Follow);
     DosResult<uint16_t> create(const std::string& host_path, uint8_t attrs,
-                               NewFileAccess access = NewFileAccess::Shared);
+                               NewFileAccess access = NewFileAccess::Shared,
+                               Links links = Links::Follow);
     DosResult<uint16_t> read(uint16_t handle, uint8_t* buf, uint16_t n);
     DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);
     DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);

@@ -30,6 +30,16 @@ void set_dos_time(time_t mtime, FindData& out) {
     out.time = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
 }
 
+// On a drive of its own, a link in a listing that leads out of the drive is left out, as
+// opening it would be refused.
+bool stays_inside(const DosPath& pattern, const std::string& host_name) {
+    const std::string path = join_host_path(pattern.dir, host_name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    const std::string target = follow_links(path);
+    return !target.empty() && lies_beneath(pattern.confined_to, target);
+}
+
 }  // namespace
 
 // Host files that are neither plain files nor directories (devices, pipes, sockets) count as
@@ -60,6 +70,7 @@ DosResult<uint16_t> DosSearch::first(const DosPath& pattern, uint8_t attrs, Find
     next_ = 0;
     if (!pattern.ok()) return {0, pattern.error};
     auto accept = [&](const std::string& host_name, const std::string& dos_name) {
+        if (!pattern.confined_to.empty() && !stays_inside(pattern, host_name)) return;
         FindData entry;
         if (!describe_host_file(pattern.dir, host_name, dos_name, entry)) return;
         if (entry.attribute & kAttrSpecial & ~attrs) return;

@@ -2,13 +2,32 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 
 namespace kestrel {
+
+namespace {
+
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMaxLinks = 40;
+
+std::string real_path(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+}  // namespace
 
 std::optional<std::vector<std::string>> sorted_directory_names(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
@@ -58,6 +77,37 @@ std::string join_host_path(const std::string& dir, std::string_view name) {
     if (path.empty() || path.back() != '/') path += '/';
     path += name;
     return path;
+}
+
+// A path that exists is the kernel's to resolve; one that does not is taken apart at its last
+// component, which is either missing (the path then ends there) or a dangling link, whose
+// target is followed in turn.
+std::string follow_links(const std::string& path) {
+    std::string next = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        if (std::string real = real_path(next); !real.empty()) return real;
+        const size_t slash = next.find_last_of('/');
+        if (slash == std::string::npos) return {};
+        const std::string last = next.substr(slash + 1);
+        if (last.empty() || last == "." || last == "..") return {};
+        const std::string dir = real_path(slash == 0 ? std::string("/") : next.substr(0, slash));
+        if (dir.empty()) return {};
+        const std::string candidate = join_host_path(dir, last);
+        struct stat st;
+        if (lstat(candidate.c_str(), &st) != 0) return errno == ENOENT ? candidate : std::string();
+        if (!S_ISLNK(st.st_mode)) return candidate;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(candidate.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof target) return {};
+        next.assign(target, static_cast<size_t>(n));
+        if (next.front() != '/') next = join_host_path(dir, next);
+    }
+    return {};
+}
+
+bool lies_beneath(const std::string& root, const std::string& path) {
+    if (root == "/") return path.starts_with('/');
+    return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
 }
 
 }  // namespace kestrel

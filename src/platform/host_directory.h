@@ -31,4 +31,13 @@ std::string dos_name_in(const std::string& dir, const std::string& host_name);
 // `dir` + "/" + `name`, for the root given as "/".
 std::string join_host_path(const std::string& dir, std::string_view name);
 
+// Where the absolute host path `path` leads with every symbolic link followed: a path without
+// links. Its last component need not exist (a file about to be created, or what a dangling
+// link names), but the directory holding it must. Empty when the path leads nowhere (a missing
+// directory, a loop of links).
+std::string follow_links(const std::string& path);
+
+// True when `path`, a host path without links, is the directory `root` or lies beneath it.
+bool lies_beneath(const std::string& root, const std::string& path);
+
 }  // namespace kestrel

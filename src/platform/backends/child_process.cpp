@@ -73,6 +73,25 @@ int hang_up_child(pid_t pid, int grace_ms) {
     return status;
 }
 
+// The child is reaped only after the last signal: until then its number, which is the group's,
+// cannot be given to another process.
+int end_child_group(pid_t pid, int finish_ms, int term_ms) {
+    int status = 0;
+    if (wait_for_child(pid, finish_ms, status)) return status;
+    kill(-pid, SIGTERM);
+    for (int waited = 0; waited < term_ms; ++waited) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            break;
+        poll(nullptr, 0, 1);
+    }
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 void ignore_sigpipe() {
     signal(SIGPIPE, SIG_IGN);
 }

@@ -37,6 +37,11 @@ bool wait_for_child(pid_t pid, int timeout_ms, int& wait_status);
 // it has not ended within `grace_ms`. Returns its wait status.
 int hang_up_child(pid_t pid, int grace_ms);
 
+// Ends a child that leads a process group of its own (a session started for it): it has
+// `finish_ms` to end by itself; then the group gets SIGTERM and, once the child has ended or
+// `term_ms` have passed, SIGKILL for whatever of it is left. Returns the child's wait status.
+int end_child_group(pid_t pid, int finish_ms, int term_ms);
+
 // Writing to a pipe or socket whose reader has gone must fail with EPIPE, not end kestrel.
 void ignore_sigpipe();
 

@@ -3,54 +3,39 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace kestrel {
 
-FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {
-    pending_.reserve(kBufferSize);
-}
+FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
 
 FilePrinter::~FilePrinter() {
-    if (!pending_.empty() && usable()) write_out();
+    if (!backlog_.empty() && usable()) backlog_.drain(file_.get(), kDrainIdleMs, kDrainMs);
 }
 
 bool FilePrinter::usable() {
     if (file_) return true;
     file_.reset(
         ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (file_ && !pending_.empty()) write_out();  // what a failed write left behind
+    if (file_ && !backlog_.empty()) write_out();  // what a failed write left behind
     return static_cast<bool>(file_);
 }
 
 bool FilePrinter::ready() {
     if (!usable()) return false;
-    if (pending_.size() >= kBufferSize) write_out();
-    return file_ && pending_.size() < kBufferSize;
+    if (backlog_.full()) write_out();
+    return file_ && !backlog_.full();
 }
 
 // Written out a line (or a page) at a time, and what is left at the next wait of the program,
 // so the file follows the printing closely without a system call per character.
 void FilePrinter::put(uint8_t ch) {
-    pending_.push_back(ch);
-    if (ch == '\n' || ch == '\f' || pending_.size() >= kBufferSize) write_out();
+    backlog_.push(ch);
+    if (ch == '\n' || ch == '\f' || backlog_.full()) write_out();
 }
 
+// A full disk, a vanished device or reader: the text is kept and the file opened anew at the
+// next use.
 void FilePrinter::write_out() {
-    if (!file_) return;
-    size_t done = 0;
-    while (done < pending_.size()) {
-        ssize_t w = ::write(file_.get(), pending_.data() + done, pending_.size() - done);
-        if (w > 0) {
-            done += static_cast<size_t>(w);
-            continue;
-        }
-        if (w < 0 && (errno == EAGAIN || errno == EINTR)) break;
-        // A full disk, a vanished device: keep the text and open the file anew at the next use.
-        file_.reset();
-        break;
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (file_ && !backlog_.write_to(file_.get())) file_.reset();
 }
 
 }  // namespace kestrel

@@ -1,13 +1,10 @@
 #include "platform/backends/pipe_printer.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/backends/child_process.h"
 
@@ -17,22 +14,13 @@ namespace kestrel {
 
 PipePrinter::PipePrinter(std::string command) : command_(std::move(command)) {
     ignore_sigpipe();
-    pending_.reserve(kBufferSize);
 }
 
 PipePrinter::~PipePrinter() {
     if (pid_ < 0) return;
-    // Bounded: a command that stops reading loses the rest rather than holding kestrel's exit.
-    for (int idle_ms = 0; !gone_ && !pending_.empty() && idle_ms < kFinishTimeoutMs;) {
-        size_t before = pending_.size();
-        write_out();
-        if (pending_.size() != before) continue;
-        pollfd p{pipe_.get(), POLLOUT, 0};
-        if (poll(&p, 1, 100) == 0) idle_ms += 100;
-    }
+    const bool all_read = pipe_ && backlog_.drain(pipe_.get(), kDrainIdleMs, kDrainMs);
     pipe_.reset();
-    int status = 0;
-    wait_for_child(pid_, kFinishTimeoutMs, status);
+    end_child_group(pid_, all_read ? kFinishMs : 0, kTermGraceMs);
 }
 
 bool PipePrinter::start() {
@@ -74,7 +62,7 @@ bool PipePrinter::start() {
 void PipePrinter::command_gone() {
     gone_ = true;
     pipe_.reset();
-    pending_.clear();
+    backlog_.clear();
     int status = 0;
     if (pid_ > 0 && wait_for_child(pid_, 0, status)) pid_ = -1;
 }
@@ -85,40 +73,26 @@ bool PipePrinter::ready() {
         gone_ = true;
         return false;
     }
-    if (pending_.size() >= kBufferSize) write_out();
-    return !gone_ && pending_.size() < kBufferSize;
+    if (backlog_.full()) write_out();
+    return !gone_ && !backlog_.full();
 }
 
 void PipePrinter::put(uint8_t ch) {
-    pending_.push_back(ch);
-    if (ch == '\n' || ch == '\f' || pending_.size() >= kBufferSize) write_out();
+    backlog_.push(ch);
+    if (ch == '\n' || ch == '\f' || backlog_.full()) write_out();
 }
 
-bool PipePrinter::failed() {
-    if (!gone_ && pid_ > 0) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            command_gone();
-        }
-    }
-    return gone_;
-}
-
+// A command that has ended has failed the printer, even when a process it left behind still
+// holds the pipe open.
 void PipePrinter::write_out() {
     if (!pipe_) return;
-    size_t done = 0;
-    while (done < pending_.size()) {
-        ssize_t w = ::write(pipe_.get(), pending_.data() + done, pending_.size() - done);
-        if (w > 0) {
-            done += static_cast<size_t>(w);
-            continue;
-        }
-        if (w < 0 && (errno == EAGAIN || errno == EINTR)) break;
-        command_gone();  // EPIPE: the command no longer reads
-        return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        command_gone();
+    } else if (!backlog_.write_to(pipe_.get())) {
+        command_gone();  // EPIPE: it reads no more
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 }  // namespace kestrel

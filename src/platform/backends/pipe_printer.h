@@ -1,14 +1,15 @@
 #pragma once
 // `|COMMAND`: a printer that feeds a command's standard input through a pipe. The command is
 // started at the first use, in a session of its own with its output sent to /dev/null so that
-// it cannot draw on kestrel's terminal. The printer is not ready while the pipe is full and has
-// failed for good once the command has gone.
+// it cannot draw on kestrel's terminal. What it has not read yet waits in a backlog, so that
+// printing never waits for it; the printer has failed while the backlog is full and for good
+// once the command has gone.
 
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
 
+#include "platform/backends/printer_backlog.h"
 #include "platform/backends/unique_fd.h"
 #include "platform/printer_backend.h"
 
@@ -16,12 +17,16 @@ namespace kestrel {
 
 class PipePrinter final : public PrinterBackend {
   public:
-    static constexpr size_t kBufferSize = 4096;
-    // How long the end waits for the command to take the rest and finish.
-    static constexpr int kFinishTimeoutMs = 5000;
+    // The end: the rest is handed on while the command takes it, for at most kDrainMs and
+    // until it has taken nothing for kDrainIdleMs. A command that has read everything then
+    // has kFinishMs to finish its work (an lpr submitting the job); one that has not is not
+    // waited for. Then its process group gets SIGTERM and, kTermGraceMs later, SIGKILL.
+    static constexpr int kDrainIdleMs = 200;
+    static constexpr int kDrainMs = 1000;
+    static constexpr int kFinishMs = 3000;
+    static constexpr int kTermGraceMs = 200;
 
     explicit PipePrinter(std::string command);
-    // Hands the command what is left, closes its input and waits for it to finish.
     ~PipePrinter() override;
     PipePrinter(const PipePrinter&) = delete;
     PipePrinter& operator=(const PipePrinter&) = delete;
@@ -29,9 +34,9 @@ class PipePrinter final : public PrinterBackend {
     int fd() const override { return pipe_.get(); }
     bool ready() override;
     void put(uint8_t ch) override;
-    bool failed() override;
+    bool failed() override { return !ready(); }
     void flush() override { write_out(); }
-    bool has_pending() const override { return !pending_.empty(); }
+    bool has_pending() const override { return !backlog_.empty(); }
 
   private:
     bool start();
@@ -42,7 +47,7 @@ class PipePrinter final : public PrinterBackend {
     UniqueFd pipe_;
     pid_t pid_ = -1;
     bool gone_ = false;
-    std::vector<uint8_t> pending_;
+    PrinterBacklog backlog_;
 };
 
 }  // namespace kestrel
