@@ -234,6 +234,11 @@ TEST_F(IntelHex, AReceiveThatStopsShortKeepsWhatArrived) {
         t.run();
         EXPECT_TRUE(screen_shows(t.tm, c.text));
         EXPECT_EQ(t.tm.dir.read("IN.BIN"), a + b);
+        if (std::string_view(c.text).starts_with("Data missing")) {
+            EXPECT_EQ(t.tm.machine().progress().note,
+                      "IN.BIN: records missing from address 0034h; the file holds the 52 bytes "
+                      "before them");
+        }
         EXPECT_EQ(t.program.file_in_use(), 0);
         EXPECT_LT(t.tm.clock.now_us() - start_us, 12000000u);
     }

@@ -353,6 +353,10 @@ TEST_F(Xmodem, AReceiveEndedEarlyKeepsTheBlocksThatArrived) {
         EXPECT_FALSE(screen_shows(t.tm, "File saved"));
         EXPECT_EQ(t.tm.dir.read("IN.BIN"), file.substr(0, 128 * c.blocks_kept));
         EXPECT_EQ(peer.answers.find(kCancel) != std::string::npos, c.cancel_sent);
+        if (std::string_view(c.text).starts_with("Data missing")) {
+            EXPECT_EQ(t.program.machine().progress().note,
+                      "IN.BIN: block 4 did not come; the file holds the 3 blocks before it");
+        }
         EXPECT_EQ(t.program.file_in_use(), 0);
         EXPECT_FALSE(t.program.machine().progress().active);
     }

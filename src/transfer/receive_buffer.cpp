@@ -3,6 +3,7 @@
 // string; the ends of a receive, whole or partial; and the ASCII receiver, which stores every
 // character that reaches it.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/program.h"
@@ -125,7 +126,7 @@ void Transfer::finish_receive() {
     if (p_.file_in_use() == 2) p_.jump(p_.recording().save_recording());
     if (protocol() != kProtocolAscii) {
         if (s_.hex_dropped) mark_hex_missing();
-        save_partial_file(s_.hex_missing ? kPartialMissing : kPartialStopped);
+        save_partial_file(s_.hex_missing ? PartialEnd::Missing : PartialEnd::Stopped);
     }
     uint8_t* buf = buffer();
     if (s_.buffer_pos > 0 && buf[s_.buffer_pos - 1] == kSub) --s_.buffer_pos;
@@ -140,7 +141,7 @@ void Transfer::finish_receive() {
 }
 
 void Transfer::save_received_file() {
-    if (s_.hex_missing) save_partial_file(kPartialMissing);
+    if (s_.hex_missing) save_partial_file(PartialEnd::Missing);
     flush_receive_buffer(false);
     end_receive();
     p_.print_text("\r\nTransmission completed . . . File saved\r\n\n");
@@ -148,11 +149,32 @@ void Transfer::save_received_file() {
     p_.jump(Entry::Restart);
 }
 
-void Transfer::save_partial_file(const char* text) {
+// "IN.HEX: records missing from address 1A40h; the file holds the 6720 bytes before them", on
+// the row under the status line: where the file a partial receive kept stops being whole.
+void Transfer::note_missing_data() {
+    char note[160];
+    const TransferProgress& progress = p_.machine().progress();
+    if (s_.hex_missing) {
+        std::snprintf(note, sizeof note,
+                      "%s: records missing from address %04Xh; the file holds the %u bytes "
+                      "before them",
+                      progress.name, static_cast<unsigned>(s_.hex_first_missing),
+                      static_cast<unsigned>(s_.hex_missing_at));
+    } else {
+        std::snprintf(note, sizeof note,
+                      "%s: block %u did not come; the file holds the %u blocks before it",
+                      progress.name, static_cast<unsigned>(s_.expect_block_no),
+                      static_cast<unsigned>(s_.expect_block_no - 1u));
+    }
+    p_.machine().progress().set_note(note);
+}
+
+void Transfer::save_partial_file(PartialEnd why) {
+    if (why == PartialEnd::Missing) note_missing_data();
     cancel_sender();
     flush_receive_buffer(false);
     end_receive();
-    p_.print_text(text);
+    p_.print_text(partial_text(why));
     p_.recording().resume();
     p_.jump(Entry::Restart);
 }
@@ -171,7 +193,7 @@ void Transfer::abandon_receive(Entry e) {
     }
     if (e != Entry::NoAckAbort) finish_receive();
     if (s_.hex_dropped) mark_hex_missing();
-    save_partial_file(s_.hex_missing ? kPartialMissing : s_.failure ? s_.failure : kPartialErrors);
+    save_partial_file(s_.hex_missing ? PartialEnd::Missing : s_.failure);
 }
 
 }  // namespace kestrel

@@ -75,9 +75,9 @@ class Transfer {
     [[noreturn]] void partial_file_abort();
     [[noreturn]] void finish_receive();
     [[noreturn]] void save_received_file();
-    // A receive that did not reach its protocol's end keeps what arrived: saved, said with
-    // `text` to be part of the file; an Xmodem sender is told to stop.
-    [[noreturn]] void save_partial_file(const char* text);
+    // A receive that did not reach its protocol's end keeps what arrived: saved, said to be
+    // part of the file and why; an Xmodem sender is told to stop.
+    [[noreturn]] void save_partial_file(PartialEnd why);
     // A file is being received and something of it has arrived.
     bool receive_has_data() const;
     bool receiving() const;
@@ -126,6 +126,7 @@ class Transfer {
     bool xmodem_sending() const;
     void cancel_sender();
     void end_receive();
+    void note_missing_data();
 
     // Intel-hex.
     Flow hex_send_source(uint8_t ch);

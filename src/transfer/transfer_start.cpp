@@ -96,7 +96,7 @@ Entry Transfer::start_receive(std::string_view name) {
     s_.written_any = false;
     s_.recent_pos = 0;
     s_.stored = 0;
-    s_.failure = nullptr;
+    s_.failure = PartialEnd::Errors;
     s_.sender_heard = false;
     s_.answer_us = p_.machine().clock().now_us();
     s_.answer_fresh = false;

@@ -20,6 +20,10 @@ constexpr uint16_t kXmodemBufferLimit = 0x1000;  // 32 records
 
 enum class TransferDirection : uint8_t { None, Send, Receive };
 
+// Why a receive kept only part of the file: the user or a command ended it, the sender
+// cancelled, the retries were used up, data went missing.
+enum class PartialEnd : uint8_t { Stopped, Cancelled, Errors, Missing };
+
 // A text for the host: the command string before the transfer, the terminate string after a
 // send or the End-of-File string of a receive.
 struct TransferText {
@@ -77,8 +81,8 @@ struct TransferState {
     uint16_t recent_pos = 0;
     uint32_t stored = 0;
 
-    // Why a receive that failed keeps only part of the file (the text that says so).
-    const char* failure = nullptr;
+    // Why a receive that fails keeps only part of the file.
+    PartialEnd failure = PartialEnd::Errors;
 
     // Xmodem.
     uint16_t send_block_no = 1;

@@ -15,11 +15,19 @@ constexpr const char kRetransmission[] = "\r\nRe-transmission required.\r\n";
 constexpr const char kChecksumError[] = "\r\nCHECKSUM ERROR\r\n";
 
 // The ends of a receive that keep only part of the file.
-constexpr const char kPartialStopped[] = "\r\nTransmission stopped . . . Partial file saved\r\n\n";
-constexpr const char kPartialCancelled[] =
-    "\r\nCancelled by the External Computer . . . Partial file saved\r\n\n";
-constexpr const char kPartialErrors[] = "\r\nToo many errors . . . Partial file saved\r\n\n";
-constexpr const char kPartialMissing[] = "\r\nData missing . . . Partial file saved\r\n\n";
+inline const char* partial_text(PartialEnd why) {
+    switch (why) {
+        case PartialEnd::Stopped:
+            return "\r\nTransmission stopped . . . Partial file saved\r\n\n";
+        case PartialEnd::Cancelled:
+            return "\r\nCancelled by the External Computer . . . Partial file saved\r\n\n";
+        case PartialEnd::Errors:
+            return "\r\nToo many errors . . . Partial file saved\r\n\n";
+        case PartialEnd::Missing:
+            break;
+    }
+    return "\r\nData missing . . . Partial file saved\r\n\n";
+}
 
 // "Sending Block" and its number, right-aligned in four columns (more digits widen the field),
 // then CR, so that each number overwrites the last.

@@ -30,7 +30,7 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
         // The sender gave up; one CAN alone may be noise.
         if (++s_.cans_seen >= 2) {
             s_.sender_heard = false;
-            save_partial_file(kPartialCancelled);
+            save_partial_file(PartialEnd::Cancelled);
         }
         return {ch};
     }
@@ -118,7 +118,7 @@ Flow Transfer::closed_gate(uint8_t ch) {
 }
 
 Flow Transfer::judge_xmodem_block(uint8_t ch) {
-    if (p_.keys().cancel_typed) save_partial_file(kPartialStopped);
+    if (p_.keys().cancel_typed) save_partial_file(PartialEnd::Stopped);
     const uint8_t* b = s_.record_buffer.data();
     const uint8_t number = b[1];
     const uint8_t expected = static_cast<uint8_t>(s_.expect_block_no);
@@ -141,7 +141,7 @@ Flow Transfer::judge_xmodem_block(uint8_t ch) {
     } else if (number != static_cast<uint8_t>(expected - 1)) {
         // Neither the block expected nor a repeat of the last: blocks have been lost and the
         // file cannot be whole.
-        s_.failure = kPartialMissing;
+        s_.failure = PartialEnd::Missing;
         p_.jump(Entry::NoAckAbort);
     }
     xmodem_answer(kAck);
