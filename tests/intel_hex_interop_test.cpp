@@ -46,6 +46,42 @@ TEST(IntelHexInterop, ReceivesTheOutputOfObjcopyAndSrecCat) {
     }
 }
 
+// A host that prints the records with cat while kestrel acknowledges each one: on a terminal
+// that echoes, the echo of an ACK ("^F") can land inside a record that follows. A file with a
+// record missing is never said to be saved; with the echo off it arrives exactly.
+TEST(IntelHexInterop, AnEchoingHostNeverYieldsASavedFileWithAGap) {
+    for (bool echo : {true, false}) {
+        SCOPED_TRACE(echo ? "echo" : "stty -echo");
+        TempDir work;
+        const std::string file = pattern_bytes(100000, 9);
+        work.write("file.bin", file);
+        ASSERT_EQ(shell("cd " + work.path() + " && objcopy -I binary -O ihex file.bin file.hex"),
+                  0);
+        PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
+        m.program.set_start_protocol(kProtocolIntelHex);
+        m.program.record()[Field::ack_enabled] = 1;
+        UserScript user(m);
+        const std::string command = echo ? "cat file.hex" : "stty -echo; cat file.hex; stty echo";
+        user.then([&] { return user.at_prompt(); },
+                  [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r" + command + "\r\r")); });
+        // The host's terminal holds the acknowledgements that cat never read: the shell takes
+        // them for a command line that does not end. The test ends kestrel instead.
+        user.then([&] { return user.printed("ile saved"); }, [&] { m.machine.request_exit(0); });
+        EXPECT_EQ(m.run(), 0);
+        const std::string in = work.read("in.bin");
+        if (user.printed("Transmission completed . . . File saved")) {
+            EXPECT_TRUE(in == file) << in.size() << " bytes";
+        } else {
+            EXPECT_TRUE(user.printed("Partial file saved"));
+            EXPECT_TRUE(file.compare(0, in.size(), in) == 0) << in.size() << " bytes";
+        }
+        if (!echo) {
+            EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
+            EXPECT_EQ(in.size(), file.size());
+        }
+    }
+}
+
 // kestrel's records carry 16-bit addresses that start again at 0000 after FFE0, with no
 // address records: objcopy reads each 64 KB of them as a file of its own.
 std::vector<std::string> pieces_of_64k(const std::string& records) {

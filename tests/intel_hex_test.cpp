@@ -244,6 +244,31 @@ TEST_F(IntelHex, AReceiveThatStopsShortKeepsWhatArrived) {
     }
 }
 
+// A host that prints the records and never reads the answers (cat) fills the line with them:
+// the receive goes on without them instead of waiting for ever to send the next.
+TEST_F(IntelHex, AHostThatReadsNoAnswersGetsNoMore) {
+    std::string host, data;
+    for (uint16_t a = 0; a < 5000; ++a) {
+        const std::string byte(1, static_cast<char>(a * 7));
+        host += hex_record(0, a, byte) + "\r\n";
+        data += byte;
+    }
+    host += ":00000001FF\r\n";
+    // A pty, whose flow control holds the reading instead of sending XOFF.
+    tm.stage_like_a_pty(PortId::J2);
+    tm.j2.set_accepting(false);
+    then_receive("IN.BIN");
+    then_host(host);
+    then_serve_until(
+        "ile saved", [] {}, 1000);
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(screen_shows(tm, "Transmission completed . . . File saved"));
+    EXPECT_TRUE(tm.dir.read("IN.BIN") == data);
+    EXPECT_EQ(tm.machine().progress().note,
+              "IN.BIN: the host reads no acknowledgements; kestrel sends no more (Data Transfer "
+              "Acknowledge No fits such a host)");
+}
+
 TEST_F(IntelHex, TenChecksumErrorsAbandonTheReceive) {
     std::string bad = hex_record(0, 0, "abc");
     bad[9] = bad[9] == '0' ? '1' : '0';

@@ -84,6 +84,27 @@ TEST(TransferPty, Sends100KBToCat) {
     }
 }
 
+// bash reads its command line in raw mode: the first line of a file sent right after the
+// command string would reach cat before the terminal is back in line mode, ending in CR and
+// running into the second. The file waits until the host has been quiet for a moment.
+TEST(TransferPty, TheFileAfterACommandStringReachesAProgramThatBashStarts) {
+    const std::string file = "first line\nsecond line\nthird line\n";
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TempDir work;
+        work.write("send.txt", file);
+        PtyMachine m("cd " + work.path() + " && PS1='$ ' exec bash --norc --noprofile -i", 30000);
+        UserScript user(m);
+        user.then(
+            [&] { return user.at_prompt(); },
+            [&] { m.type(shift_f3_keys(work.file("send.txt") + "\rcat > out.txt\r\x04\r")); });
+        user.then([&] { return user.printed("Transmission completed.") && user.at_prompt(); },
+                  [&] { m.type("exit\r"); });
+        EXPECT_EQ(m.run(), 0);
+        EXPECT_EQ(work.read("out.txt"), file);
+    }
+}
+
 TEST(TransferPty, SendsToAHostThatPromptsForEachLine) {
     TempDir work;
     const std::string file = text_lines(20 * 1024);

@@ -1,6 +1,8 @@
 // The Intel-hex receiver: records collected from ":" on, judged by their checksum and
 // address, their data stored in order from address 0; a record of length 0 or of the
 // end-of-file type ends the file.
+#include <string>
+
 #include "core/program.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_texts.h"
@@ -57,8 +59,20 @@ Flow Transfer::hex_record_chars(uint8_t ch) {
     return judge_hex_record(ch);
 }
 
+// A host that prints the records with cat reads none of the answers: they pile up in its
+// terminal until the line takes no more, and a wait to send the next would hold the receive
+// for ever. Once the line has not taken the answers before, no more are sent.
 void Transfer::hex_answer(uint8_t answer) {
-    if (p_.record()[Field::ack_enabled]) p_.line_out(answer);
+    if (!p_.record()[Field::ack_enabled] || s_.answers_unread) return;
+    if (!(p_.machine().line_status() & kStatusOutputReady)) {
+        s_.answers_unread = true;
+        p_.machine().progress().set_note(
+            std::string(p_.machine().progress().name) +
+            ": the host reads no acknowledgements; kestrel sends no more (Data Transfer "
+            "Acknowledge No fits such a host)");
+        return;
+    }
+    p_.line_out(answer);
 }
 
 void Transfer::mark_hex_missing() {
@@ -100,7 +114,7 @@ Flow Transfer::judge_hex_record(uint8_t ch) {
         // The record is missing unless the host sends it again.
         s_.hex_dropped = true;
         if (p_.record()[Field::ack_enabled]) {
-            p_.line_out(kNak);
+            hex_answer(kNak);
             s_.xon_wait_count = 0;
             if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
         }

@@ -102,6 +102,7 @@ Entry Transfer::start_receive(std::string_view name) {
     s_.answer_fresh = false;
     s_.eot_pending = false;
     s_.cans_seen = 0;
+    s_.answers_unread = false;
     s_.hex_dropped = false;
     s_.hex_missing = false;
     s_.direction = TransferDirection::Receive;

@@ -103,6 +103,7 @@ struct TransferState {
     uint16_t hex_expected = 0;
     // Receiving: a record was dropped (bad sum, not yet sent again), and whether records are
     // missing for good, from which address and file position on.
+    bool answers_unread = false;  // the line took no more of the receiver's answers
     bool hex_dropped = false;
     bool hex_missing = false;
     uint16_t hex_first_missing = 0;
