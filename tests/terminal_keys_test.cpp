@@ -1,19 +1,30 @@
 // Keys typed at kestrel on real terminals as a person types them: Alt ? in a stock xterm (which
-// sends Alt as the key's eighth bit, in UTF-8, unless asked for ESC) is HELP.
+// sends Alt as the key's eighth bit, in UTF-8, unless asked for ESC) is HELP; keypad 5 (KP_5
+// with Num Lock, KP_Begin without) is the Z-100's keypad 5 in the crosshair, in xterm (under
+// Xvfb) and in tmux.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/headless_run.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
+#include "support/tmux_terminal.h"
 #include "support/x_display.h"
 
 namespace kestrel::testing {
 namespace {
 
 constexpr int kTimeoutMs = 20000;
+// The crosshair moved to the centre (keypad 5) and ended with "1": "1", X 511, Y 389, CR.
+constexpr const char* kCentreReport = "1/?,%\r";
+
+std::string crosshair_host(const TempDir& dir, int rounds) {
+    return "exec:python3 " + test_program("crosshair_host.py") + " " + dir.file("reply") + " " +
+           std::to_string(rounds);
+}
 
 std::string kestrel_command(const TempDir& dir, const std::string& j2) {
     return "cd " + shell_quote(dir.path()) + " && exec " + KESTREL_BINARY + " --j2 " +
@@ -86,6 +97,45 @@ TEST_F(KestrelInXterm, AltQuestionMarkIsHelp) {
     ASSERT_FALSE(rule_shown(before));
     key("alt+question");
     EXPECT_TRUE(shows(rule_shown)) << "no help pop-up";
+}
+
+TEST_F(KestrelInXterm, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
+    // As a VT340 xterm says it draws sixel: the crosshair's picture is dark on the white.
+    start({"-ti", "vt340"}, crosshair_host(dir, 2));
+    key("shift+F9");
+    ASSERT_TRUE(shows([](const GrayShot& s) { return dark_pixels(s, 2, 2, 482, 327) < 300; }));
+    key("g");
+    // Home, keypad 5 and "1" in each round: KP_5 is the key with Num Lock on, KP_Begin off.
+    int round = 0;
+    for (const char* keypad_5 : {"KP_5", "KP_Begin"}) {
+        SCOPED_TRACE(keypad_5);
+        const std::string asked = std::to_string(++round);
+        ASSERT_TRUE(wait_until([&] { return dir.read("reply.asked") == asked; }, kTimeoutMs));
+        key(std::string("Home ") + keypad_5 + " 1");
+        ASSERT_TRUE(wait_until([&] { return dir.read("reply").size() >= 6u * round; }, kTimeoutMs));
+    }
+    EXPECT_EQ(dir.read("reply"), std::string(kCentreReport) + kCentreReport);
+}
+
+TEST(KestrelInTmuxCrosshair, Keypad5IsTheCrosshairsCentre) {
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    TmuxTerminal tmux(80, 26, kestrel_command(dir, crosshair_host(dir, 1)));
+    const auto shows = [&tmux](const std::string& text) {
+        return tmux.wait_until([&] {
+            for (const std::string& row : tmux.capture())
+                if (row.find(text) != std::string::npos) return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(shows("INSTRUCTIONS"));
+    tmux.send_keys({"S-F9"});
+    ASSERT_TRUE(shows("4010"));
+    tmux.send_keys({"g"});
+    ASSERT_TRUE(tmux.wait_until([&] { return dir.read("reply.asked") == "1"; }));
+    tmux.send_keys({"Home", "KP5", "1"});
+    ASSERT_TRUE(tmux.wait_until([&] { return dir.read("reply").size() >= 6; }));
+    EXPECT_EQ(dir.read("reply"), kCentreReport);
 }
 
 }  // namespace

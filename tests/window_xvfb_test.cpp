@@ -339,6 +339,39 @@ TEST_F(WindowOnXvfb, FourTenPlotFromAHostIsWhatRenderDraws) {
     close(line);
 }
 
+// Keypad 5 is the Z-100's keypad 5 in the crosshair: KP_5 (Num Lock on) and KP_Begin (off)
+// each move it from the top left (Home) to the centre before "1" ends it.
+TEST_F(WindowOnXvfb, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
+    start({"--j2",
+           "exec:python3 " + test_program("crosshair_host.py") + " " + dir_.file("reply") + " 2"});
+    RgbImage shown;
+    ASSERT_TRUE(shows(
+        [&](const RgbImage& s) {
+            for (const std::string& row : rows_shown(s))
+                if (row.find("INSTRUCTIONS") != std::string::npos) return true;
+            return false;
+        },
+        shown))
+        << listing(rows_shown(shown));
+    xdotool("key shift+F9 g");
+    int round = 0;
+    for (const char* keypad_5 : {"KP_5", "KP_Begin"}) {
+        SCOPED_TRACE(keypad_5);
+        const std::string asked = std::to_string(++round);
+        ASSERT_TRUE(wait_until([&] { return dir_.read("reply.asked") == asked; }, kTimeoutMs));
+        xdotool(std::string("key Home ") + keypad_5 + " 1");
+        ASSERT_TRUE(
+            wait_until([&] { return dir_.read("reply").size() >= 6u * round; }, kTimeoutMs));
+    }
+    EXPECT_EQ(dir_.read("reply"), "1/?,%\r1/?,%\r");  // "1", X 511, Y 389, CR: the centre
+    // The host has ended, and kestrel with it.
+    int status = 0;
+    if (wait_for_child(pid_, kTimeoutMs, status))
+        pid_ = -1;
+    else
+        ADD_FAILURE() << "kestrel did not end with the host";
+}
+
 // With no desktop to open it on, kestrel says so rather than drawing where nobody sees it.
 TEST(WindowWithoutADesktop, IsRefusedWithAWord) {
     TempDir dir;
