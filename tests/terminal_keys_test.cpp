@@ -40,6 +40,12 @@ int dark_pixels(const GrayShot& shot, int x0, int y0, int x1, int y1) {
     return n;
 }
 
+// Whether the first ten cells of row 0 hold anything: they are blank on the start screen, where
+// the help pop-up's top rule runs across the whole row.
+bool top_left_dark(const GrayShot& shot) {
+    return dark_pixels(shot, 2, 2, 62, 15) > 20;
+}
+
 // An xterm of 80x26 cells of 6x13 pixels at the top left of a private X server (the screen in
 // its first 25 rows, below 2 pixels of border), running kestrel in a UTF-8 locale; keys are
 // sent to its window.
@@ -57,16 +63,15 @@ class KestrelInXterm : public ::testing::Test {
         argv.insert(argv.end(),
                     {"-geometry", "80x26+0+0", "-e", "sh", "-c", kestrel_command(dir, j2)});
         x.start(argv);
-        ASSERT_TRUE(wait_until(
-            [&] {
-                window = x.run("xdotool search --class xterm 2>/dev/null | tail -1");
-                return !window.empty();
-            },
-            kTimeoutMs))
-            << "no xterm window";
+        // The start screen, drawn whole: the help text dark on xterm's white, and the cursor
+        // gone from the top left to the prompt's row.
+        ASSERT_TRUE(shows([](const GrayShot& s) {
+            return dark_pixels(s, 2, 2, 482, 327) > 3000 && !top_left_dark(s);
+        })) << "no start screen";
+        // The window that takes the keys, now that xterm has made it.
+        window = x.run("xdotool search --class xterm 2>/dev/null | tail -1");
+        ASSERT_FALSE(window.empty()) << "no xterm window";
         window.pop_back();
-        // The start screen: the help text, dark on xterm's white.
-        ASSERT_TRUE(shows([](const GrayShot& s) { return dark_pixels(s, 2, 2, 482, 327) > 3000; }));
     }
 
     void key(const std::string& keys) const {
@@ -89,14 +94,8 @@ class KestrelInXterm : public ::testing::Test {
 
 TEST_F(KestrelInXterm, AltQuestionMarkIsHelp) {
     start({}, "none");
-    // Row 0 of the start screen is blank in its first ten columns; the help pop-up's top rule
-    // runs across the whole row.
-    const auto rule_shown = [](const GrayShot& s) { return dark_pixels(s, 2, 2, 62, 15) > 20; };
-    GrayShot before;
-    ASSERT_TRUE(x.screenshot(before));
-    ASSERT_FALSE(rule_shown(before));
     key("alt+question");
-    EXPECT_TRUE(shows(rule_shown)) << "no help pop-up";
+    EXPECT_TRUE(shows(top_left_dark)) << "no help pop-up";
 }
 
 TEST_F(KestrelInXterm, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
