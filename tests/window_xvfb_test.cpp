@@ -444,5 +444,17 @@ TEST(WindowWithoutADesktop, IsRefusedWithAWord) {
               "set); try --ui tty or --ui none\nstatus 1\n");
 }
 
+// On a window system other than X11 the lines wake the window's wait through a thread of its
+// own: a program on the line that prints and ends ends kestrel with its status.
+TEST(WindowWithoutX11, TheLineWakesItsWait) {
+    TempDir dir;
+    const std::string out = run_shell(
+        "cd " + shell_quote(dir.path()) + " && timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY " +
+        "SDL_VIDEODRIVER=offscreen " + KESTREL_BINARY +
+        " --ui window --j2 \"exec:sh -c 'sleep 0.5; echo hi; exit 3'\" </dev/null >/dev/null " +
+        "2>&1; echo status $?");
+    EXPECT_EQ(out, "status 3\n");
+}
+
 }  // namespace
 }  // namespace kestrel::testing
