@@ -27,7 +27,7 @@ TEST(TekSession, TheCrosshairSendsTheKeyAndThePositionToTheProgram) {
     const HeadlessRun run =
         run_headless_on(dir,
                         {"--j2", "exec:python3 " + test_program("crosshair_host.py") + " " +
-                                     dir.file("reply") + " 1 " + fifo + " b531"},
+                                     dir.file("reply") + " " + fifo + " b531"},
                         keys);
     close(keys);
     EXPECT_EQ(run.status, 0);

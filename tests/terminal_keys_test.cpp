@@ -21,9 +21,8 @@ constexpr int kTimeoutMs = 20000;
 // The crosshair moved to the centre (keypad 5) and ended with "1": "1", X 511, Y 389, CR.
 constexpr const char* kCentreReport = "1/?,%\r";
 
-std::string crosshair_host(const TempDir& dir, int rounds) {
-    return "exec:python3 " + test_program("crosshair_host.py") + " " + dir.file("reply") + " " +
-           std::to_string(rounds);
+std::string crosshair_host(const TempDir& dir) {
+    return "exec:python3 " + test_program("crosshair_host.py") + " " + dir.file("reply");
 }
 
 std::string kestrel_command(const TempDir& dir, const std::string& j2) {
@@ -74,6 +73,8 @@ class KestrelInXterm : public ::testing::Test {
         window.pop_back();
     }
 
+    void crosshair_centred_by(const std::string& keypad_5);
+
     void key(const std::string& keys) const {
         x.run("xdotool key --window " + window + " " + keys + " 2>/dev/null");
     }
@@ -98,28 +99,33 @@ TEST_F(KestrelInXterm, AltQuestionMarkIsHelp) {
     EXPECT_TRUE(shows(top_left_dark)) << "no help pop-up";
 }
 
-TEST_F(KestrelInXterm, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
+// Home, keypad 5 and "1" in the crosshair: the report of its centre.
+void KestrelInXterm::crosshair_centred_by(const std::string& keypad_5) {
     // As a VT340 xterm says it draws sixel: the crosshair's picture is dark on the white.
-    start({"-ti", "vt340"}, crosshair_host(dir, 2));
+    start({"-ti", "vt340"}, crosshair_host(dir));
     key("shift+F9");
     ASSERT_TRUE(shows([](const GrayShot& s) { return dark_pixels(s, 2, 2, 482, 327) < 300; }));
     key("g");
-    // Home, keypad 5 and "1" in each round: KP_5 is the key with Num Lock on, KP_Begin off.
-    int round = 0;
-    for (const char* keypad_5 : {"KP_5", "KP_Begin"}) {
-        SCOPED_TRACE(keypad_5);
-        const std::string asked = std::to_string(++round);
-        ASSERT_TRUE(wait_until([&] { return dir.read("reply.asked") == asked; }, kTimeoutMs));
-        key(std::string("Home ") + keypad_5 + " 1");
-        ASSERT_TRUE(wait_until([&] { return dir.read("reply").size() >= 6u * round; }, kTimeoutMs));
-    }
-    EXPECT_EQ(dir.read("reply"), std::string(kCentreReport) + kCentreReport);
+    // The crosshair drawn: the plane holds pixels, the screen is a picture. The keypad's modes
+    // went to xterm before it.
+    ASSERT_TRUE(shows([](const GrayShot& s) { return dark_pixels(s, 2, 2, 482, 327) > 20000; }));
+    key("Home " + keypad_5 + " 1");
+    ASSERT_TRUE(wait_until([&] { return dir.read("reply").size() >= 6; }, kTimeoutMs));
+    EXPECT_EQ(dir.read("reply"), kCentreReport);
+}
+
+TEST_F(KestrelInXterm, Keypad5IsTheCrosshairsCentreWithNumLock) {
+    crosshair_centred_by("KP_5");
+}
+
+TEST_F(KestrelInXterm, Keypad5IsTheCrosshairsCentreWithoutNumLock) {
+    crosshair_centred_by("KP_Begin");
 }
 
 TEST(KestrelInTmuxCrosshair, Keypad5IsTheCrosshairsCentre) {
     if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;
-    TmuxTerminal tmux(80, 26, kestrel_command(dir, crosshair_host(dir, 1)));
+    TmuxTerminal tmux(80, 26, kestrel_command(dir, crosshair_host(dir)));
     const auto shows = [&tmux](const std::string& text) {
         return tmux.wait_until([&] {
             for (const std::string& row : tmux.capture())
@@ -131,7 +137,8 @@ TEST(KestrelInTmuxCrosshair, Keypad5IsTheCrosshairsCentre) {
     tmux.send_keys({"S-F9"});
     ASSERT_TRUE(shows("4010"));
     tmux.send_keys({"g"});
-    ASSERT_TRUE(tmux.wait_until([&] { return dir.read("reply.asked") == "1"; }));
+    // The crosshair waits once kestrel has put the pane's keypad into application mode.
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.display("#{keypad_flag}") == "1"; }));
     tmux.send_keys({"Home", "KP5", "1"});
     ASSERT_TRUE(tmux.wait_until([&] { return dir.read("reply").size() >= 6; }));
     EXPECT_EQ(dir.read("reply"), kCentreReport);

@@ -357,37 +357,45 @@ TEST_F(WindowOnXvfb, FourTenPlotFromAHostIsWhatRenderDraws) {
     close(line);
 }
 
+// Whether the window's picture has anything lit above its 25th line: in 4010 mode, with the
+// plane blank, only the crosshair.
+bool lit_above_the_25th_line(const RgbImage& shown) {
+    const WindowLayout layout = window_layout(shown.width, shown.height);
+    for (int y = layout.y; y < layout.y + layout.picture_height * 24 / 25; ++y)
+        for (int x = layout.x; x < layout.x + layout.picture_width; ++x)
+            if (shown.at(x, y) != 0) return true;
+    return false;
+}
+
 // Keypad 5 is the Z-100's keypad 5 in the crosshair: KP_5 (Num Lock on) and KP_Begin (off)
 // each move it from the top left (Home) to the centre before "1" ends it.
 TEST_F(WindowOnXvfb, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
-    start({"--j2",
-           "exec:python3 " + test_program("crosshair_host.py") + " " + dir_.file("reply") + " 2"});
-    RgbImage shown;
-    ASSERT_TRUE(shows(
-        [&](const RgbImage& s) {
-            for (const std::string& row : rows_shown(s))
-                if (row.find("INSTRUCTIONS") != std::string::npos) return true;
-            return false;
-        },
-        shown))
-        << listing(rows_shown(shown));
-    xdotool("key shift+F9 g");
-    int round = 0;
-    for (const char* keypad_5 : {"KP_5", "KP_Begin"}) {
+    for (const std::string keypad_5 : {"KP_5", "KP_Begin"}) {
         SCOPED_TRACE(keypad_5);
-        const std::string asked = std::to_string(++round);
-        ASSERT_TRUE(wait_until([&] { return dir_.read("reply.asked") == asked; }, kTimeoutMs));
-        xdotool(std::string("key Home ") + keypad_5 + " 1");
-        ASSERT_TRUE(
-            wait_until([&] { return dir_.read("reply").size() >= 6u * round; }, kTimeoutMs));
-    }
-    EXPECT_EQ(dir_.read("reply"), "1/?,%\r1/?,%\r");  // "1", X 511, Y 389, CR: the centre
-    // The host has ended, and kestrel with it.
-    int status = 0;
-    if (wait_for_child(pid_, kTimeoutMs, status))
+        const std::string reply = "reply-" + keypad_5;
+        start(
+            {"--j2", "exec:python3 " + test_program("crosshair_host.py") + " " + dir_.file(reply)});
+        RgbImage shown;
+        ASSERT_TRUE(shows(
+            [&](const RgbImage& s) {
+                for (const std::string& row : rows_shown(s))
+                    if (row.find("INSTRUCTIONS") != std::string::npos) return true;
+                return false;
+            },
+            shown))
+            << listing(rows_shown(shown));
+        xdotool("key shift+F9");
+        ASSERT_TRUE(shows([](const RgbImage& s) { return !lit_above_the_25th_line(s); }, shown));
+        xdotool("key g");
+        ASSERT_TRUE(shows(lit_above_the_25th_line, shown)) << "no crosshair";
+        xdotool("key Home " + keypad_5 + " 1");
+        ASSERT_TRUE(wait_until([&] { return dir_.read(reply).size() >= 6; }, kTimeoutMs));
+        EXPECT_EQ(dir_.read(reply), "1/?,%\r");  // "1", X 511, Y 389, CR: the centre
+        // The host has ended, and kestrel with it.
+        int status = 0;
+        ASSERT_TRUE(wait_for_child(pid_, kTimeoutMs, status)) << "kestrel did not end";
         pid_ = -1;
-    else
-        ADD_FAILURE() << "kestrel did not end with the host";
+    }
 }
 
 // The X server going away during a receive is the window closed: the file keeps what arrived,

@@ -1,9 +1,8 @@
 # A host that asks kestrel for the crosshair: it waits until kestrel is in 4010 mode (the key
-# "g" typed after Shift F9), then in each of argv[2] rounds sends ESC SUB and fills the line
-# until kestrel stops reading it, which it does while the crosshair waits for keys. It says so
-# by writing the round's number to the file argv[1] + ".asked" and, given a FIFO argv[3], by
-# typing the keys argv[4] (in hex) into kestrel's keyboard there. It reads the report up to its
-# CR and appends it to the file argv[1].
+# "g" typed after Shift F9), sends ESC SUB, and then fills the line until kestrel stops reading
+# it, which it does while the crosshair waits for keys. Given a FIFO argv[2], it then types the
+# crosshair keys argv[3] (in hex) into kestrel's keyboard there. It reads the report up to its
+# CR and writes it to argv[1].
 import errno
 import fcntl
 import os
@@ -11,31 +10,28 @@ import sys
 import termios
 import tty
 
-reply_file, rounds = sys.argv[1], int(sys.argv[2])
-keys_fifo, keys = (sys.argv[3], bytes.fromhex(sys.argv[4])) if len(sys.argv) > 4 else (None, b"")
+reply_file = sys.argv[1]
+keys_fifo, keys = (sys.argv[2], bytes.fromhex(sys.argv[3])) if len(sys.argv) > 3 else (None, b"")
 tty.setraw(0, termios.TCSANOW)
 while os.read(0, 1) != b"g":
     pass
-for round in range(1, rounds + 1):
-    os.write(1, b"\x1b\x1a")
-    flags = fcntl.fcntl(1, fcntl.F_GETFL)
-    fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
-    try:
-        while True:
-            os.write(1, b" " * 256)
-    except OSError as e:
-        if e.errno != errno.EAGAIN:
-            raise
-    fcntl.fcntl(1, fcntl.F_SETFL, flags)
-    with open(reply_file + ".asked", "w") as asked:
-        asked.write(str(round))
-    if keys_fifo:
-        with open(keys_fifo, "wb") as fifo:
-            fifo.write(keys)
-    reply = b""
-    while not reply.endswith(b"\r"):
-        b = os.read(0, 1)
-        if b not in (b"\x11", b"\x13"):
-            reply += b
-    with open(reply_file, "ab") as out:
-        out.write(reply)
+os.write(1, b"\x1b\x1a")
+flags = fcntl.fcntl(1, fcntl.F_GETFL)
+fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+try:
+    while True:
+        os.write(1, b" " * 256)
+except OSError as e:
+    if e.errno != errno.EAGAIN:
+        raise
+fcntl.fcntl(1, fcntl.F_SETFL, flags)
+if keys_fifo:
+    with open(keys_fifo, "wb") as fifo:
+        fifo.write(keys)
+reply = b""
+while not reply.endswith(b"\r"):
+    b = os.read(0, 1)
+    if b not in (b"\x11", b"\x13"):
+        reply += b
+with open(reply_file, "wb") as out:
+    out.write(reply)
