@@ -103,6 +103,7 @@ TEST_F(KestrelInXterm, AltQuestionMarkIsHelp) {
 void KestrelInXterm::crosshair_centred_by(const std::string& keypad_5) {
     // As a VT340 xterm says it draws sixel: the crosshair's picture is dark on the white.
     start({"-ti", "vt340"}, crosshair_host(dir));
+    ASSERT_TRUE(wait_until([&] { return dir.exists("reply.ready"); }, kTimeoutMs));
     key("shift+F9");
     ASSERT_TRUE(shows([](const GrayShot& s) { return dark_pixels(s, 2, 2, 482, 327) < 300; }));
     key("g");
@@ -134,6 +135,7 @@ TEST(KestrelInTmuxCrosshair, Keypad5IsTheCrosshairsCentre) {
         });
     };
     ASSERT_TRUE(shows("INSTRUCTIONS"));
+    ASSERT_TRUE(tmux.wait_until([&] { return dir.exists("reply.ready"); }));
     tmux.send_keys({"S-F9"});
     ASSERT_TRUE(shows("4010"));
     tmux.send_keys({"g"});

@@ -384,6 +384,7 @@ TEST_F(WindowOnXvfb, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
             },
             shown))
             << listing(rows_shown(shown));
+        ASSERT_TRUE(wait_until([&] { return dir_.exists(reply + ".ready"); }, kTimeoutMs));
         xdotool("key shift+F9");
         ASSERT_TRUE(shows([](const RgbImage& s) { return !lit_above_the_25th_line(s); }, shown));
         xdotool("key g");
