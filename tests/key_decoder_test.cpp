@@ -81,18 +81,38 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LoneEsc", "\033", "\x80"}, KeyCase{"EscEsc", "\033\033", "\033\x80"},
         KeyCase{"EscThenUp", "\033\033[A", "\033\033A"}, KeyCase{"AltBracket", "\033[", "\033["},
         KeyCase{"AltO", "\033O", "\033O"},
+        // Alt as the eighth bit, in UTF-8 (U+0080-U+00FF) or as the raw byte: ESC and the
+        // character of the low seven bits, as above. Typed text outside ASCII is Alt too.
+        KeyCase{"MetaQuestionUtf8", "\xc2\xbf", "\033~"},
+        KeyCase{"MetaSlashUtf8", "\xc2\xaf", "\033~"},
+        KeyCase{"MetaShiftLUtf8", "\xc3\x8c", "\033L"}, KeyCase{"MetaBUtf8", "\xc3\xa2", "\033|"},
+        KeyCase{"EAcuteIsAltI",
+                "a\xc3\xa9"
+                "b",
+                "a\033ib"},
+        KeyCase{"MetaEscUtf8", "\xc2\x9b", "\033\x80"}, KeyCase{"MetaRawByte", "\xbf", "\033~"},
+        KeyCase{"MetaRawEsc",
+                "\x9b"
+                "A",
+                "\033\x80"
+                "A"},
+        KeyCase{"LoneLeadByteIsRaw", "\xc2x", "\033|x"},
+        KeyCase{"LoneLeadByteAtTheEnd", "\xc3", "\033C"},
+        KeyCase{"LeadByteThenEsc", "\xc2\033[A", "\033|\033A"},
+        KeyCase{"RawMetaBytesNotACharacter", "\xe9\xa9x", "\033i\033)x"},
+        KeyCase{"AboveU00FFDropped", "\xe2\x82\xac\xc4\x80!", "!"},
+        KeyCase{"AltWithNonAsciiIsTheCharacter", "\033\xc3\xa9", "\033i"},
         // What is not a key never gets through.
         KeyCase{"UnknownTilde", "\033[99~", ""}, KeyCase{"BackTab", "\033[Z", ""},
         KeyCase{"SgrMouse", "\033[<0;10;5M", ""}, KeyCase{"DeviceAttributes", "\033[?1;2c", ""},
         KeyCase{"Intermediate", "\033[2 q", ""}, KeyCase{"HugeParameter", "\033[999999999~", ""},
         KeyCase{"TooManyParameters", "\033[1;2;3;4;5;6~", ""},
-        KeyCase{"NonAscii", "a\303\251b", "ab"}, KeyCase{"AltNonAscii", "\033\xc3\xa9", ""},
-        KeyCase{"EightBitCsi", "\233A", "A"}, KeyCase{"BrokenOffByControl", "\033[1;\r", "\r"},
+        KeyCase{"BrokenOffByControl", "\033[1;\r", "\r"},
         KeyCase{"BrokenOffByEsc", "\033[1\033[A", "\033A"},
         // Bracketed paste: the text as plain keys.
         KeyCase{"Paste", "\033[200~hi\033[Ax\033[201~!", "hi\033[Ax!"},
         KeyCase{"PasteFalseEnd", "\033[200~a\033[20b\033[201~", "a\033[20b"},
-        KeyCase{"PasteDropsNonAscii", "\033[200~\xc3\xa9z\033[201~", "z"},
+        KeyCase{"PasteDropsNonAscii", "\033[200~\xc3\xa9z\xbf\033[201~", "z"},
         KeyCase{"PasteEndAlone", "\033[201~x", "x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -150,6 +170,37 @@ TEST(KeyDecoder, AlternateKeypadModeGivesEscQuestionMarkAndALetter) {
             EXPECT_EQ(keys, expected) << alternate << crosshair;
         }
     }
+}
+
+// Every character of U+0080-U+00FF is the key its low seven bits give with Alt, as the ESC
+// form of Alt gives it.
+TEST(KeyDecoder, EightBitMetaInUtf8IsAltAsTheEscFormIs) {
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        const std::string utf8 = {static_cast<char>(0xC0 | code >> 6),
+                                  static_cast<char>(0x80 | (code & 0x3F))};
+        const std::string esc_form = {'\033', static_cast<char>(code & 0x7F)};
+        EXPECT_EQ(decode(utf8), decode(esc_form)) << "U+00" << std::hex << code;
+        EXPECT_EQ(decode(utf8, true), decode(esc_form, true))
+            << "crosshair, U+00" << std::hex << code;
+    }
+}
+
+// A lead byte waits for its continuation as long as an ESC waits for its sequence.
+TEST(KeyDecoder, LeadByteAloneIsAKeyOnceItsTimeIsUp) {
+    KeyDecoder decoder;
+    std::string keys;
+    decoder.feed(0xC2, 1000, keys);
+    EXPECT_EQ(decoder.deadline_us(), 1000 + KeyDecoder::kEscTimeoutUs);
+    decoder.expire(1000 + KeyDecoder::kEscTimeoutUs - 1, keys);
+    EXPECT_EQ(keys, "");
+    decoder.feed(0xBF, 1000 + KeyDecoder::kEscTimeoutUs - 1, keys);
+    EXPECT_EQ(keys, "\033~");
+
+    keys.clear();
+    decoder.feed(0xC2, 1000, keys);
+    decoder.feed(0xBF, 1000 + KeyDecoder::kEscTimeoutUs, keys);  // too late: two keys
+    EXPECT_EQ(keys, "\033|\033~");
+    EXPECT_EQ(decoder.deadline_us(), kForever);
 }
 
 TEST(KeyDecoder, LoneEscIsTheEscKeyOnceItsTimeIsUp) {

@@ -26,8 +26,8 @@ TEST(TekSession, TheCrosshairSendsTheKeyAndThePositionToTheProgram) {
               4);
     const HeadlessRun run =
         run_headless_on(dir,
-                        {"--j2", "exec:python3 " + test_program("crosshair_host.py") + " " + fifo +
-                                     " " + dir.file("reply") + " b531"},
+                        {"--j2", "exec:python3 " + test_program("crosshair_host.py") + " " +
+                                     dir.file("reply") + " " + fifo + " b531"},
                         keys);
     close(keys);
     EXPECT_EQ(run.status, 0);

@@ -36,10 +36,15 @@ TEST(TerminalMode, TakesTheTerminalRawAndGivesItBackAsItWas) {
         const std::string setup = pty.read_until(kEntered);
         EXPECT_NE(setup.find(kEntered), std::string::npos);
         EXPECT_NE(setup.find("\033[?2004l"), std::string::npos);  // bracketed paste off
+        // Alt as ESC and the key, its modes and the keypad's NumLock mode saved first.
+        EXPECT_NE(setup.find("\033[?1035;1036;1039s\033[?1036;1039h"), std::string::npos);
         EXPECT_THROW(TerminalMode(pty.terminal(), pty.terminal()), std::logic_error);
     }
     EXPECT_TRUE(same_attributes(pty.attributes(), before));
-    EXPECT_NE(pty.read_until(kLeft).find(kLeft), std::string::npos);
+    const std::string leaving = pty.read_until(kLeft);
+    EXPECT_NE(leaving.find(kLeft), std::string::npos);
+    // xterm's defaults, then what was saved, where the terminal saved it.
+    EXPECT_NE(leaving.find("\033[?1036;1039l\033[?1035h\033[?1035;1036;1039r"), std::string::npos);
 }
 
 TEST(TerminalMode, RefusesWhatIsNotATerminal) {

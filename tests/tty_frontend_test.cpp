@@ -220,6 +220,42 @@ TEST_F(TtyFrontendTest, CrosshairModeOfTheConsoleChangesTheCursorKeys) {
     EXPECT_EQ(take_keys(console), "\xa5\xe8");
 }
 
+// The keypad's keys are the crosshair's only when the terminal sends them as the keypad's: its
+// application mode, and for xterm without NumLock's digits (mode 1035), until the crosshair
+// ends; the console's alternate keypad mode keeps the application mode.
+TEST_F(TtyFrontendTest, TheCrosshairTakesTheTerminalsKeypadForItself) {
+    pump();
+    drawn();
+    show("\033y?");
+    pump();
+    const std::string on = drawn();
+    EXPECT_NE(on.find("\033="), std::string::npos);
+    EXPECT_NE(on.find("\033[?1035l"), std::string::npos);
+    type("\033Ou\033Ox5");  // keypad 5 and 8 as the application keypad sends them, then 5
+    pump();
+    EXPECT_EQ(take_keys(console),
+              "\xb5\xb8"
+              "5");
+
+    show("\033x?");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    const std::string off = drawn();
+    EXPECT_NE(off.find("\033>"), std::string::npos);
+    EXPECT_NE(off.find("\033[?1035h\033[?1035r"), std::string::npos);
+
+    show("\033=\033y?");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    drawn();
+    show("\033x?");
+    now += TtyFrontend::kFrameUs;
+    pump();
+    const std::string alternate = drawn();
+    EXPECT_EQ(alternate.find("\033>"), std::string::npos);
+    EXPECT_NE(alternate.find("\033[?1035r"), std::string::npos);
+}
+
 TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
     show("hello");
     frontend.resize_to(70, 24);

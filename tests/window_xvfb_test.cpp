@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -98,7 +99,8 @@ class WindowOnXvfb : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (!display_->running()) GTEST_SKIP() << "Xvfb cannot start: " << display_->error();
+        x_ = display_;
+        if (!x_->running()) GTEST_SKIP() << "Xvfb cannot start: " << x_->error();
     }
 
     void TearDown() override {
@@ -116,7 +118,7 @@ class WindowOnXvfb : public ::testing::Test {
                 var.rfind("ENV=", 0) != 0 && var.rfind("LSAN_OPTIONS=", 0) != 0)
                 environment.push_back(var);
         }
-        environment.push_back("DISPLAY=" + display_->name());
+        environment.push_back("DISPLAY=" + x_->name());
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(KESTREL_SOURCE_DIR) +
                               "/tests/data/lsan-suppressions.txt:print_suppressions=0");
         environment.insert(environment.end(), env.begin(), env.end());
@@ -144,8 +146,8 @@ class WindowOnXvfb : public ::testing::Test {
         }
         ASSERT_TRUE(wait_until(
             [this] {
-                std::istringstream ids(display_->run("xdotool search --onlyvisible --pid " +
-                                                     std::to_string(pid_) + " 2>/dev/null"));
+                std::istringstream ids(x_->run("xdotool search --onlyvisible --pid " +
+                                               std::to_string(pid_) + " 2>/dev/null"));
                 return static_cast<bool>(ids >> window_);
             },
             kTimeoutMs))
@@ -154,21 +156,21 @@ class WindowOnXvfb : public ::testing::Test {
         xdotool("windowfocus --sync " + window_);
     }
 
-    void xdotool(const std::string& args) const { display_->run("xdotool " + args); }
+    void xdotool(const std::string& args) const { x_->run("xdotool " + args); }
 
     // Gives the X selection `name` the text, and waits until it holds it: xclip leaves the
     // owning to a child of its own, which may not have taken the selection when xclip returns.
     void own_selection(const std::string& name, const std::string& text) const {
-        display_->run("printf '%s' " + shell_quote(text) + " | xclip -selection " + name +
-                      " >/dev/null 2>&1");
+        x_->run("printf '%s' " + shell_quote(text) + " | xclip -selection " + name +
+                " >/dev/null 2>&1");
         ASSERT_TRUE(wait_until(
-            [&] { return display_->run("xclip -o -selection " + name + " 2>/dev/null") == text; },
+            [&] { return x_->run("xclip -o -selection " + name + " 2>/dev/null") == text; },
             kTimeoutMs));
     }
 
     RgbImage capture() const {
-        return parse_ppm(display_->run("xwd -silent -id " + window_ +
-                                       " 2>/dev/null | convert xwd:- -depth 8 ppm:- 2>/dev/null"));
+        return parse_ppm(x_->run("xwd -silent -id " + window_ +
+                                 " 2>/dev/null | convert xwd:- -depth 8 ppm:- 2>/dev/null"));
     }
 
     // Captures the window until `done` holds for what it shows.
@@ -187,7 +189,7 @@ class WindowOnXvfb : public ::testing::Test {
 
     // Closes the window as its close button does; kestrel's exit status.
     int close_window() {
-        display_->run("python3 " + test_program("close_window.py") + " " + window_);
+        x_->run("python3 " + test_program("close_window.py") + " " + window_);
         int status = 0;
         if (!wait_for_child(pid_, kTimeoutMs, status)) return -1;
         pid_ = -1;
@@ -206,13 +208,29 @@ class WindowOnXvfb : public ::testing::Test {
         return read_image(dir_.file(".render.png"));
     }
 
-    static XvfbDisplay* display_;
+    static XvfbDisplay* display_;  // the suite's
+    XvfbDisplay* x_ = nullptr;     // the test's
     TempDir dir_;
     pid_t pid_ = -1;
     std::string window_;
 };
 
 XvfbDisplay* WindowOnXvfb::display_ = nullptr;
+
+// On a display of the test's own, which the test may end.
+class WindowOnAnXvfbOfItsOwn : public WindowOnXvfb {
+  protected:
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+
+    void SetUp() override {
+        own_ = std::make_unique<XvfbDisplay>(1600, 1200);
+        x_ = own_.get();
+        if (!x_->running()) GTEST_SKIP() << "Xvfb cannot start: " << x_->error();
+    }
+
+    std::unique_ptr<XvfbDisplay> own_;
+};
 
 TEST_F(WindowOnXvfb, StartScreenIsWhatRenderDrawsAndStaysWholeWhenResized) {
     start({"--j2", "none"});
@@ -339,6 +357,90 @@ TEST_F(WindowOnXvfb, FourTenPlotFromAHostIsWhatRenderDraws) {
     close(line);
 }
 
+// Whether the window's picture has anything lit above its 25th line: in 4010 mode, with the
+// plane blank, only the crosshair.
+bool lit_above_the_25th_line(const RgbImage& shown) {
+    const WindowLayout layout = window_layout(shown.width, shown.height);
+    for (int y = layout.y; y < layout.y + layout.picture_height * 24 / 25; ++y)
+        for (int x = layout.x; x < layout.x + layout.picture_width; ++x)
+            if (shown.at(x, y) != 0) return true;
+    return false;
+}
+
+// Keypad 5 is the Z-100's keypad 5 in the crosshair: KP_5 (Num Lock on) and KP_Begin (off)
+// each move it from the top left (Home) to the centre before "1" ends it.
+TEST_F(WindowOnXvfb, Keypad5IsTheCrosshairsCentreWithNumLockAndWithout) {
+    for (const std::string keypad_5 : {"KP_5", "KP_Begin"}) {
+        SCOPED_TRACE(keypad_5);
+        const std::string reply = "reply-" + keypad_5;
+        start(
+            {"--j2", "exec:python3 " + test_program("crosshair_host.py") + " " + dir_.file(reply)});
+        RgbImage shown;
+        ASSERT_TRUE(shows(
+            [&](const RgbImage& s) {
+                for (const std::string& row : rows_shown(s))
+                    if (row.find("INSTRUCTIONS") != std::string::npos) return true;
+                return false;
+            },
+            shown))
+            << listing(rows_shown(shown));
+        ASSERT_TRUE(wait_until([&] { return dir_.exists(reply + ".ready"); }, kTimeoutMs));
+        xdotool("key shift+F9");
+        ASSERT_TRUE(shows([](const RgbImage& s) { return !lit_above_the_25th_line(s); }, shown));
+        xdotool("key g");
+        ASSERT_TRUE(shows(lit_above_the_25th_line, shown)) << "no crosshair";
+        xdotool("key Home " + keypad_5 + " 1");
+        ASSERT_TRUE(wait_until([&] { return dir_.read(reply).size() >= 6; }, kTimeoutMs));
+        EXPECT_EQ(dir_.read(reply), "1/?,%\r");  // "1", X 511, Y 389, CR: the centre
+        // The host has ended, and kestrel with it.
+        int status = 0;
+        ASSERT_TRUE(wait_for_child(pid_, kTimeoutMs, status)) << "kestrel did not end";
+        pid_ = -1;
+    }
+}
+
+// The X server going away during a receive is the window closed: the file keeps what arrived,
+// kestrel ends with status 0 and says why.
+TEST_F(WindowOnAnXvfbOfItsOwn, LosingTheDisplayDuringAReceiveSavesTheFile) {
+    LoopbackListener host;
+    start({"--j2", "tcp:127.0.0.1:" + host.where().port});
+    const int line = host.accept_one(kTimeoutMs);
+    ASSERT_GE(line, 0);
+    RgbImage shown;
+    const auto showing = [&](const std::string& text) {
+        return shows(
+            [&](const RgbImage& s) {
+                for (const std::string& row : rows_shown(s))
+                    if (row.find(text) != std::string::npos) return true;
+                return false;
+            },
+            shown);
+    };
+    ASSERT_TRUE(showing("INSTRUCTIONS")) << listing(rows_shown(shown));
+    // Shifted F4, the file's name, no command string and no End of File string.
+    xdotool("key shift+F4");
+    xdotool("type --delay 20 IN.TXT");
+    xdotool("key Return Return Return");
+    ASSERT_TRUE(showing("Waiting for incoming file")) << listing(rows_shown(shown));
+    std::string text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    ASSERT_EQ(send(line, text.data(), text.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(text.size()));
+    ASSERT_TRUE(showing("line 300")) << listing(rows_shown(shown));
+
+    own_.reset();  // the X server ends
+    int status = 0;
+    ASSERT_TRUE(wait_for_child(pid_, kTimeoutMs, status)) << "kestrel did not end";
+    pid_ = -1;
+    EXPECT_EQ(shell_exit_status(status), 0) << dir_.read(".stderr");
+    EXPECT_NE(dir_.read("IN.TXT").find(text), std::string::npos)
+        << dir_.read("IN.TXT").size() << " bytes saved";
+    EXPECT_NE(dir_.read(".stderr").find("the connection to the display"), std::string::npos)
+        << dir_.read(".stderr");
+    close(line);
+}
+
 // With no desktop to open it on, kestrel says so rather than drawing where nobody sees it.
 TEST(WindowWithoutADesktop, IsRefusedWithAWord) {
     TempDir dir;
@@ -349,6 +451,18 @@ TEST(WindowWithoutADesktop, IsRefusedWithAWord) {
     EXPECT_EQ(out,
               "kestrel: cannot open a window (no desktop: DISPLAY and WAYLAND_DISPLAY are not "
               "set); try --ui tty or --ui none\nstatus 1\n");
+}
+
+// On a window system other than X11 the lines wake the window's wait through a thread of its
+// own: a program on the line that prints and ends ends kestrel with its status.
+TEST(WindowWithoutX11, TheLineWakesItsWait) {
+    TempDir dir;
+    const std::string out = run_shell(
+        "cd " + shell_quote(dir.path()) + " && timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY " +
+        "SDL_VIDEODRIVER=offscreen " + KESTREL_BINARY +
+        " --ui window --j2 \"exec:sh -c 'sleep 0.5; echo hi; exit 3'\" </dev/null >/dev/null " +
+        "2>&1; echo status $?");
+    EXPECT_EQ(out, "status 3\n");
 }
 
 }  // namespace

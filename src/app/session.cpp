@@ -106,14 +106,14 @@ int run_session(const Options& o) {
                          e.what());
             return 1;
         }
-        // Closing the window is EXIT answered with Y.
+        // Closing the window is EXIT answered with Y, and so is the loss of its display.
         window->on_close([&machine] { machine.request_exit(0); });
         window->show_progress(&machine.progress());
         status_row = std::make_unique<LineStatusRow>(
             machine, [&window](std::string_view text) { window->set_status(text); }, o.j1.spec,
             o.j2.spec);
         stop_signals = std::make_unique<StopSignals>(machine);
-        environment.set_descriptor_wait(&window->event_wait());
+        environment.set_descriptor_wait(window->event_wait());
         environment.add(window.get());
         environment.add(status_row.get());
         environment.add(stop_signals.get());
@@ -134,7 +134,9 @@ int run_session(const Options& o) {
     for (PortId id : {PortId::J1, PortId::J2})
         machine.port(id).flush();
     if (terminal) terminal->restore();
+    std::string lost_display;
     if (window) {
+        lost_display = window->lost_display();
         environment.set_descriptor_wait(nullptr);
         environment.remove(status_row.get());
         environment.remove(window.get());
@@ -143,6 +145,12 @@ int run_session(const Options& o) {
     const Screen& screen = machine.console().screen();
     if (!o.dump_screen.empty() && !write_screen_dump(o.dump_screen, screen)) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
+    }
+    if (!lost_display.empty()) {
+        std::fprintf(stderr,
+                     "kestrel: the connection to the display %s was lost; kestrel ended as when "
+                     "its window is closed\n",
+                     lost_display.c_str());
     }
     std::fputs(setup_file_report(program->setup_file()).c_str(), stderr);
     std::fputs(note_report(machine.progress().note).c_str(), stderr);

@@ -83,13 +83,41 @@ void tilde_key(int n, int mods, KeyModes modes, std::string& keys) {
         give(function_key(n - 12));
 }
 
+// A character typed with Alt that came as its eighth bit: Alt ESC is ESC and the ESC key, as
+// ESC ESC gives it.
+void meta_codes(uint8_t byte, std::string& keys) {
+    const uint8_t ch = byte & 0x7F;
+    if (ch == kEsc) {
+        keys += static_cast<char>(kEsc);
+        keys += kEscAlone;
+        return;
+    }
+    alt_char_codes(ch, keys);
+}
+
+// The length of the UTF-8 character that `lead` begins, 0 for a byte that begins none.
+int utf8_length(uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
 constexpr char kPasteEnd[] = "\x1b[201~";
 constexpr int kPasteEndLength = sizeof kPasteEnd - 1;
 
 }  // namespace
 
 void KeyDecoder::feed(uint8_t byte, uint64_t now_us, std::string& keys) {
+    now_us_ = now_us;
     if (state_ != State::Paste && now_us >= deadline_us()) expire(now_us, keys);
+    if (state_ == State::Utf8) {
+        if ((byte & 0xC0) == 0x80) {
+            in_utf8(byte, keys);
+            return;
+        }
+        meta_bytes(keys);  // no character after all: each byte is a key of its own
+    }
     if (byte == kEsc && state_ != State::Paste) {
         if (state_ == State::Escape)
             keys += static_cast<char>(kEsc);  // ESC ESC: the first is Alt ESC
@@ -112,6 +140,8 @@ void KeyDecoder::feed(uint8_t byte, uint64_t now_us, std::string& keys) {
         case State::Paste:
             in_paste(byte, keys);
             return;
+        case State::Utf8:
+            return;  // taken above
     }
 }
 
@@ -129,15 +159,48 @@ void KeyDecoder::expire(uint64_t now_us, std::string& keys) {
         keys += "\x1b[";  // Alt [
     else if (state_ == State::Ss3 && bare)
         keys += "\x1bO";  // Alt O
+    else if (state_ == State::Utf8)
+        meta_bytes(keys);
     state_ = State::Ground;
 }
 
 void KeyDecoder::ground(uint8_t byte, std::string& keys) {
-    if (byte < 0x80) keys += static_cast<char>(byte);
+    if (byte < 0x80) {
+        keys += static_cast<char>(byte);
+    } else if (const int length = utf8_length(byte)) {
+        state_ = State::Utf8;
+        started_us_ = now_us_;
+        utf8_[0] = byte;
+        utf8_have_ = 1;
+        utf8_length_ = length;
+    } else {
+        meta_codes(byte, keys);
+    }
+}
+
+void KeyDecoder::in_utf8(uint8_t byte, std::string& keys) {
+    utf8_[utf8_have_++] = byte;
+    if (utf8_have_ < utf8_length_) return;
+    state_ = State::Ground;
+    if (utf8_length_ > 2) return;  // above U+07FF: no key
+    const uint32_t code = (utf8_[0] & 0x1Fu) << 6 | (byte & 0x3Fu);
+    if (code <= 0xFF) meta_codes(static_cast<uint8_t>(code), keys);
+}
+
+void KeyDecoder::meta_bytes(std::string& keys) {
+    state_ = State::Ground;
+    for (int i = 0; i < utf8_have_; ++i)
+        meta_codes(utf8_[i], keys);
+    utf8_have_ = 0;
 }
 
 void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
     state_ = State::Ground;
+    if (byte >= 0x80) {
+        // Alt with a character outside ASCII: the character alone.
+        ground(byte, keys);
+        return;
+    }
     switch (byte) {
         case '[':
             start_sequence(State::Csi);
@@ -269,8 +332,8 @@ void KeyDecoder::in_paste(uint8_t byte, std::string& keys) {
     paste_match_ = 0;
     if (byte == kEsc)
         paste_match_ = 1;
-    else
-        ground(byte, keys);
+    else if (byte < 0x80)
+        keys += static_cast<char>(byte);  // pasted text outside ASCII is dropped
 }
 
 }  // namespace kestrel

@@ -7,8 +7,15 @@
 // Alt with a character arrives as ESC and the character; a lone ESC is the ESC key once 25 ms
 // pass with nothing after it, and comes out as kEscAlone, so that the console can tell it from
 // the ESC that starts a function key's sequence. Sequences the table has no key for are
-// dropped; so are characters outside ASCII. The application keypad's sequences are the keypad's
-// keys, so that the console's alternate keypad mode applies to them.
+// dropped. The application keypad's sequences are the keypad's keys, so that the console's
+// alternate keypad mode applies to them.
+//
+// A terminal that sends Alt as the eighth bit (xterm with metaSendsEscape off) sends Alt and a
+// character as that character plus 80h, encoded in UTF-8 in a UTF-8 locale: U+0080-U+00FF is
+// Alt and the character of its low seven bits (C2 BF is Alt ?, C3 A9 Alt i). A byte 80h-FFh
+// that does not begin a whole UTF-8 character (a lead byte followed by no continuation within
+// 25 ms, a continuation byte alone, C0, C1, F5h-FFh) is such a key as the raw byte of a terminal
+// that does not encode it. Characters above U+00FF are dropped.
 
 #include <cstdint>
 #include <string>
@@ -47,10 +54,12 @@ class KeyDecoder {
     void expire(uint64_t now_us, std::string& keys);
 
   private:
-    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFKey, Paste };
+    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFKey, Paste, Utf8 };
     static constexpr int kMaxParams = 4;
 
     void ground(uint8_t byte, std::string& keys);
+    void in_utf8(uint8_t byte, std::string& keys);
+    void meta_bytes(std::string& keys);
     void after_escape(uint8_t byte, std::string& keys);
     void in_sequence(uint8_t byte, std::string& keys);
     void in_paste(uint8_t byte, std::string& keys);
@@ -63,7 +72,8 @@ class KeyDecoder {
     State state_ = State::Ground;
     bool crosshair_ = false;
     bool alternate_keypad_ = false;
-    uint64_t started_us_ = 0;  // arrival of the ESC that began the unfinished sequence
+    uint64_t now_us_ = 0;      // arrival of the byte being fed
+    uint64_t started_us_ = 0;  // arrival of the ESC or lead byte that began the unfinished one
     uint16_t params_[kMaxParams] = {};
     int param_count_ = 0;
     int seq_bytes_ = 0;           // bytes after the introducer ESC [ or ESC O
@@ -74,6 +84,9 @@ class KeyDecoder {
     uint64_t attributes_seen_ = 0;
     uint64_t attributes_ = 0;
     bool attributes_answered_ = false;
+    uint8_t utf8_[4] = {};  // the bytes of an unfinished UTF-8 character
+    int utf8_have_ = 0;
+    int utf8_length_ = 0;
 };
 
 }  // namespace kestrel

@@ -14,8 +14,16 @@ namespace kestrel {
 
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?2004l\x1b[?7l";
-constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b>\x1b[?1049l";
+// Besides the screen: xterm's modes 1036 and 1039 on (Meta and Alt send ESC and the key, not
+// the key's eighth bit), and those two and 1035 (NumLock makes the keypad's digits, which the
+// front end turns off for the crosshair) saved first and put back on leaving. A terminal that
+// does not save modes gets xterm's defaults back.
+constexpr char kEnter[] =
+    "\x1b[?1049h\x1b[?2004l\x1b[?7l"
+    "\x1b[?1035;1036;1039s\x1b[?1036;1039h";
+constexpr char kLeave[] =
+    "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b>"
+    "\x1b[?1036;1039l\x1b[?1035h\x1b[?1035;1036;1039r\x1b[?1049l";
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

@@ -1,7 +1,9 @@
 #pragma once
 // Takes over the user's terminal for the life of the program: raw mode (no echo, no line
 // editing, no signals from keys, so that ^C, ^Z and ^S reach the program), the alternate
-// screen, no autowrap, bracketed paste off. Every way out gives the terminal back as it was:
+// screen, no autowrap, bracketed paste off, Alt and Meta as ESC and the key (xterm's modes 1036
+// and 1039; the keypad's NumLock mode 1035 is saved with them for the front end to change).
+// Every way out gives the terminal back as it was:
 // the destructor (normal exit, errors), exit(), a stop signal (SIGTERM, SIGHUP, SIGINT) and a
 // crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
 //

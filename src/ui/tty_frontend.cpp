@@ -98,6 +98,7 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
         last_bell_us_ = now_us;
         rung_once_ = true;
     }
+    follow_keypad_modes();
     const uint64_t interval = picture_mode_ ? kPictureFrameUs : kFrameUs;
     if (screen_changed() && (!drawn_once_ || now_us >= last_frame_us_ + interval)) {
         draw_frame();
@@ -133,12 +134,6 @@ void TtyFrontend::draw_frame() {
         renderer_.invalidate();
         picture_.invalidate();
     }
-    // The terminal's keypad follows the console's alternate keypad mode, so that its keys come
-    // as the application keypad's sequences, which the decoder tells apart.
-    if (console_.alternate_keypad() != keypad_application_ || (redraw_ && keypad_application_)) {
-        keypad_application_ = console_.alternate_keypad();
-        out_ += keypad_application_ ? "\x1b=" : "\x1b>";
-    }
     if (picture_mode_) {
         compose_screen_picture(console_, *video_, true, composed_);
         picture_.draw(composed_, screen, out_);
@@ -148,6 +143,24 @@ void TtyFrontend::draw_frame() {
     drawn_changes_ = screen.changes;
     if (video_) drawn_graphics_ = video_->graphics_changes;
     redraw_ = false;
+}
+
+// The terminal's keypad follows the console's: in application mode while the console's
+// alternate keypad mode is on or the crosshair waits, so that its keys come as the application
+// keypad's sequences, which the decoder tells apart from the digit keys. For the crosshair also
+// without NumLock's digits (xterm's mode 1035 reset; TerminalMode saved it), so that keypad 5
+// is the keypad's 5 whatever NumLock says. After a redraw (a continue) the modes are sent anew.
+void TtyFrontend::follow_keypad_modes() {
+    const bool application = console_.alternate_keypad() || console_.crosshair_keys();
+    if (application != keypad_application_ || (redraw_ && application)) {
+        keypad_application_ = application;
+        out_ += application ? "\x1b=" : "\x1b>";
+    }
+    const bool crosshair = console_.crosshair_keys();
+    if (crosshair != keypad_over_num_lock_ || (redraw_ && crosshair)) {
+        keypad_over_num_lock_ = crosshair;
+        out_ += crosshair ? "\x1b[?1035l" : "\x1b[?1035h\x1b[?1035r";
+    }
 }
 
 void TtyFrontend::read_keys(uint64_t now_us) {

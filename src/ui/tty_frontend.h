@@ -66,6 +66,7 @@ class TtyFrontend final : public EventSource {
     bool frame_due() const;
     bool screen_changed() const;
     void draw_frame();
+    void follow_keypad_modes();
     bool bell_due() const;
     void write_out();
     void stop(int signal);
@@ -87,7 +88,8 @@ class TtyFrontend final : public EventSource {
     uint64_t drawn_changes_ = 0;
     uint64_t last_frame_us_ = 0;
     bool drawn_once_ = false;
-    bool keypad_application_ = false;  // what the terminal's keypad was last set to
+    bool keypad_application_ = false;    // what the terminal's keypad was last set to
+    bool keypad_over_num_lock_ = false;  // the keypad's NumLock mode is off
 
     const VideoMemory* video_ = nullptr;
     PictureRenderer picture_;

@@ -1,7 +1,9 @@
 #pragma once
-// The wait of a run with a window: SDL waits for the window's events while a watcher thread
-// polls the descriptors of the other event sources (the lines, the printer pipe, the signal
-// pipe) and wakes SDL with an event of its own when one is ready. Idle, both sleep.
+// The wait of a run with a window on a window system other than X11 (whose connection the
+// front end polls with the other descriptors): SDL waits for the window's events while a
+// watcher thread polls the descriptors of the other event sources (the lines, the printer
+// pipe, the signal pipe) and wakes SDL with an event of its own when one is ready. Idle, both
+// sleep.
 
 #include <poll.h>
 

@@ -84,7 +84,8 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
     try {
         if (!window_) throw std::runtime_error(SDL_GetError());
         SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
-        event_wait_ = std::make_unique<WindowEventWait>();
+        x11_ = X11Connection::of(window_);
+        if (!x11_) event_wait_ = std::make_unique<WindowEventWait>();
     } catch (...) {
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -97,6 +98,7 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
 
 WindowFrontend::~WindowFrontend() {
     event_wait_.reset();
+    if (lost_ || X11Connection::lost()) return;  // gone with its server; SDL is left as it is
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -107,7 +109,22 @@ void WindowFrontend::show_notice(std::string text, uint64_t now_us) {
     notice_until_ = now_us + kNoticeUs;
 }
 
+std::string WindowFrontend::lost_display() const {
+    return lost_ && x11_ ? x11_->name() : std::string();
+}
+
+// Before the wait: events that Xlib has read already would not make the descriptor readable.
+int WindowFrontend::watch(pollfd* fds, int max) {
+    if (!x11_ || lost_ || max < 1) return 0;
+    x11_events_waiting_ = x11_->events_waiting() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (X11Connection::lost()) return 0;
+    fds[0] = {x11_->fd(), POLLIN, 0};
+    return 1;
+}
+
 uint64_t WindowFrontend::deadline_us() const {
+    if (lost_) return kForever;
+    if (x11_events_waiting_ || X11Connection::lost()) return 0;
     if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
     uint64_t deadline = kForever;
     if (frame_wanted()) deadline = drawn_once_ ? last_frame_us_ + kFrameUs : 0;
@@ -125,11 +142,24 @@ uint64_t WindowFrontend::deadline_us() const {
     return deadline;
 }
 
+// The loss of the connection comes out of any call of SDL's that reaches the server; once it
+// has, the window is closed.
+bool WindowFrontend::connection_lost() {
+    if (lost_) return true;
+    if (!x11_ || !X11Connection::lost()) return false;
+    lost_ = true;
+    if (on_close_) on_close_();
+    return true;
+}
+
 void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
+    x11_events_waiting_ = false;
+    if (connection_lost()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event, now_us);
     pending_keys_.push(console_);
+    if (connection_lost()) return;
 
     const Screen& screen = console_.screen();
     if (screen.bell_count != bells_seen_ &&
@@ -150,6 +180,7 @@ void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
     }
     blink(now_us);
     if (frame_wanted() && (!drawn_once_ || now_us >= last_frame_us_ + kFrameUs)) draw(now_us);
+    connection_lost();
 }
 
 void WindowFrontend::handle(const SDL_Event& event, uint64_t now_us) {

@@ -7,13 +7,16 @@
 //
 // Besides the keys of the key table: Shift Insert pastes the clipboard and the middle button
 // the selection, as typed keys; Ctrl Shift S writes a PNG of the screen into the working
-// directory. Closing the window asks the program to end, as EXIT answered with Y does.
+// directory. Closing the window asks the program to end, as EXIT answered with Y does, and so
+// does the loss of the window system: on X11, where Xlib would end the process, the connection
+// is watched (x11_connection.h) and polled with the lines' descriptors.
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "ui/window_event_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_keys.h"
+#include "ui/x11_connection.h"
 
 namespace kestrel {
 
@@ -46,23 +50,28 @@ class WindowFrontend final : public EventSource {
     WindowFrontend(const WindowFrontend&) = delete;
     WindowFrontend& operator=(const WindowFrontend&) = delete;
 
-    // The wait that serves the window's events with the descriptors (PollEnvironment).
-    WindowEventWait& event_wait() { return *event_wait_; }
+    // The wait that serves the window's events with the descriptors (PollEnvironment); none
+    // on X11, where the window's connection is a descriptor among the others.
+    DescriptorWait* event_wait() { return event_wait_.get(); }
 
-    // Called when the window is closed; the owner asks the machine to end.
+    // Called when the window is closed or its window system is gone; the owner asks the machine
+    // to end.
     void on_close(std::function<void()> handler) { on_close_ = std::move(handler); }
+    // The X display whose connection broke, empty while it holds.
+    std::string lost_display() const;
 
     // The text of the status strip (what the lines are wired to), as the terminal's 26th row
     // shows it (status_row.h); a notice of the window takes its place for a while.
     void set_status(std::string_view text) { status_row_.set_lines(text); }
     void show_progress(const TransferProgress* progress) { status_row_.show_progress(progress); }
 
-    int watch(pollfd*, int) override { return 0; }
+    int watch(pollfd* fds, int max) override;
     uint64_t deadline_us() const override;
     void service(const pollfd* fds, int count, uint64_t now_us) override;
 
   private:
     void handle(const SDL_Event& event, uint64_t now_us);
+    bool connection_lost();
     void key_down(const SDL_Keysym& keysym, bool repeat, uint64_t now_us);
     void paste(bool selection);
     void save_screen(uint64_t now_us);
@@ -78,6 +87,9 @@ class WindowFrontend final : public EventSource {
     FramePalette palette_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowEventWait> event_wait_;
+    std::optional<X11Connection> x11_;
+    bool x11_events_waiting_ = false;
+    bool lost_ = false;  // the window system is gone: SDL's video is not touched again
     std::function<void()> on_close_;
 
     WindowKeyDecoder decoder_;

@@ -1,14 +1,25 @@
 #include "support/terminal_output_check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestrel::testing {
 
 namespace {
-bool allowed_mode(std::string_view params) {
-    for (std::string_view m : {"?25", "?1049", "?2004", "?7", "?80", "?1"})
-        if (params == m) return true;
-    return false;
+// kestrel's own private modes, one or several (?1036;1039).
+bool allowed_modes(std::string_view params) {
+    if (params.empty() || params[0] != '?') return false;
+    params.remove_prefix(1);
+    for (;;) {
+        const size_t end = std::min(params.find(';'), params.size());
+        const std::string_view mode = params.substr(0, end);
+        bool known = false;
+        for (std::string_view m : {"25", "1049", "2004", "7", "80", "1", "1035", "1036", "1039"})
+            known = known || mode == m;
+        if (!known) return false;
+        if (end == params.size()) return true;
+        params.remove_prefix(end + 1);
+    }
 }
 
 }  // namespace
@@ -50,7 +61,9 @@ std::string first_foreign(std::string_view out) {
             if (k >= out.size()) return context(i);
             const char final_byte = out[k];
             const bool ok = std::string_view("HJKmq").find(final_byte) != std::string_view::npos ||
-                            ((final_byte == 'h' || final_byte == 'l') && allowed_mode(params)) ||
+                            // set, reset, save and restore
+                            (std::string_view("hlsr").find(final_byte) != std::string_view::npos &&
+                             allowed_modes(params)) ||
                             (final_byte == 'c' && params.empty());  // kestrel's own question
             if (!ok) return context(i);
             i = k + 1;
