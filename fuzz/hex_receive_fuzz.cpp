@@ -1,8 +1,8 @@
 // The Intel-hex receiver of the whole program on the test machine, fed by a host that sends any
 // text whatever the answers; the first byte chooses whether records are acknowledged. Checked:
-// a file reported as saved is made of the data of records in the stream whose checksums are
-// right, each at the address the file had reached, then SUB up to a whole record: never a byte
-// the checksums did not vouch for, nor one out of its place.
+// a file reported as saved, whole or partial, is exactly the data of records in the stream whose
+// checksums are right, each at the address the file had reached: never a byte the checksums did
+// not vouch for, nor one out of its place.
 #include <map>
 #include <set>
 #include <string>
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.tm.env.then([&] { s.tm.type(kReceive); });
     kestrel::fuzz::run_host(s, host, 61, 1 << 30, 0);
 
-    if (!printed(s.tm, "File saved")) return 0;
+    if (!printed(s.tm, "File saved") && !printed(s.tm, "Partial file saved")) return 0;
     const std::string file = s.tm.dir.read("IN.HEX");
 
     const auto records = records_in(host);
@@ -84,11 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!record.empty() && file.compare(at, record.size(), record) == 0)
                 reached[at + record.size()] = true;
     }
-    // Files are written in whole records of 128 bytes: the last is filled up with SUB.
-    FUZZ_CHECK(file.size() % 128 == 0);
-    size_t end = file.size();
-    while (end > 0 && !reached[end] && file.size() - end < 128 && file[end - 1] == '\x1A')
-        --end;
-    FUZZ_CHECK(reached[end]);
+    FUZZ_CHECK(reached[file.size()]);
     return 0;
 }

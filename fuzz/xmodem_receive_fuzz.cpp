@@ -1,7 +1,7 @@
 // The Xmodem receiver of the whole program on the test machine, fed by a sender that sends any
-// bytes whatever the answers. Checked: a file reported as saved holds whole blocks, each the
-// 128 data bytes of a block in the stream with the right number whose complement and checksum
-// are right: never a byte the checksums did not vouch for.
+// bytes whatever the answers. Checked: a file reported as saved, whole or partial, holds whole
+// blocks, each the 128 data bytes of a block in the stream with the right number whose
+// complement and checksum are right: never a byte the checksums did not vouch for.
 #include <map>
 #include <set>
 #include <string>
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.tm.env.then([&] { s.tm.type(kReceive); });
     kestrel::fuzz::run_host(s, host, piece, 1 << 30, 0);
 
-    if (!printed(s.tm, "File saved")) return 0;
+    if (!printed(s.tm, "File saved") && !printed(s.tm, "Partial file saved")) return 0;
     const std::string file = s.tm.dir.read("IN.BIN");
     FUZZ_CHECK(file.size() % 128 == 0);
     const auto blocks = blocks_in(host);

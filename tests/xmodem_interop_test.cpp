@@ -3,6 +3,7 @@
 
 #include "support/headless_run.h"
 #include "support/pty_machine.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "support/transfer_fixture.h"
 #include "support/user_script.h"
@@ -67,6 +68,66 @@ TEST(XmodemInterop, KestrelSendsToRx) {
         EXPECT_TRUE(work.read("out.bin") == as_sent_by_kestrel(file));
         EXPECT_FALSE(user.printed("did not acknowledge"));
     }
+}
+
+// kestrel ends a receive from sx before the end (the stop key, a full disk): it keeps the blocks
+// that arrived, says the file is partial and tells sx, which ends by itself (the line then hangs
+// up and the run ends with sx's status).
+TEST(XmodemInterop, SxEndsByItselfWhenKestrelEndsTheReceive) {
+    struct Case {
+        const char* name;
+        bool full_disk;
+        const char* text;
+    } cases[] = {
+        {"the stop key", false, "Transmission stopped . . . Partial file saved"},
+        {"a full disk", true, "Disk is full . . . Partial file saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        const std::string file = pattern_bytes(300 * 1024, 11);
+        work.write("file.bin", file);
+        SmallDisk disk(work.file("disk"), 64 * 1024);
+        if (c.full_disk && !disk.ready()) GTEST_SKIP() << disk.why_not();
+        const std::string in = (c.full_disk ? disk.path() : work.path()) + "/in.bin";
+        PtyMachine m("cd " + work.path() + " && exec sx -q file.bin 2>sx.log", 60000,
+                     short_delay_unit());
+        m.program.set_start_protocol(kProtocolXmodem);
+        UserScript user(m);
+        user.then([] { return true; }, [&] { m.type(shift_f4_keys(in + "\r\r")); });
+        if (!c.full_disk)
+            user.then([&] { return user.printed("Receiving Block   40"); },
+                      [&] { m.type("\x1A"); });
+        const int status = m.run();
+        EXPECT_NE(status, PtyMachine::kTimedOut) << "sx did not end";
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(user.printed(c.text)) << work.read("sx.log");
+        EXPECT_FALSE(user.printed("File saved"));
+        const std::string got = work.read(c.full_disk ? "disk/in.bin" : "in.bin");
+        EXPECT_EQ(got.size() % 128, 0u);
+        EXPECT_GE(got.size(), 40u * 128);
+        EXPECT_TRUE(file.compare(0, got.size(), got) == 0);
+    }
+}
+
+// rx cancelled while kestrel sends (SIGINT makes it send its CANs): the send ends as not
+// transferred, never as completed.
+TEST(XmodemInterop, KestrelsSendEndsWhenRxCancels) {
+    TempDir work;
+    const std::string file = pattern_bytes(300 * 1024, 12);
+    work.write("file.bin", file);
+    PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
+                     " --latency 2 --pipes -- sh -c 'rx -q out.bin 2>rx.log & rx=$!; " +
+                     "sleep 2; kill -INT $rx; wait; sleep 10'",
+                 60000, short_delay_unit());
+    m.program.set_start_protocol(kProtocolXmodem);
+    UserScript user(m);
+    user.then([] { return true; }, [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
+    user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
+    m.run();
+    EXPECT_TRUE(user.printed("File not transfered")) << work.read("rx.log");
+    EXPECT_FALSE(user.printed("Transmission completed."));
+    EXPECT_LT(work.read("out.bin").size(), file.size());
 }
 
 }  // namespace
