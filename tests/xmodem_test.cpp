@@ -462,6 +462,30 @@ TEST_F(Xmodem, ReceiverNaksTenTimesTenSecondsApartThenGivesUp) {
         EXPECT_EQ(nak_seconds[i] - nak_seconds[i - 1], 10u) << i;
     EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
     EXPECT_EQ(tm.dir.read("IN.BIN"), "");
+    // The row under the status line no longer says "Receiving".
+    EXPECT_FALSE(program.machine().progress().active);
+}
+
+// A signal (or the window closed) ends kestrel during a receive: the blocks that arrived are
+// kept as they came, with no text ending, and the sender is told.
+TEST_F(Xmodem, AnEndRequestDuringAReceiveKeepsTheBlocks) {
+    const std::string file = pattern_bytes(1000);
+    XmodemSenderPeer peer(file);
+    then_receive("IN.BIN");
+    then_serve([&] {
+        const std::string answer = peer.feed(take_sent());
+        if (std::count(peer.answers.begin(), peer.answers.end(), kAck) == 3) {
+            tm.machine().request_exit(143);
+            return false;
+        }
+        tm.host(answer);
+        return true;
+    });
+    then_wait();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(status, 143);
+    EXPECT_EQ(tm.dir.read("IN.BIN"), file.substr(0, 384));
+    EXPECT_NE(tm.sent().find(kCancel), std::string::npos);
 }
 
 TEST_F(Xmodem, ABlockThatStopsArrivingIsAskedForAgain) {
