@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/eventually.h"
 #include "support/flood_host.h"
 #include "support/headless_run.h"
 #include "support/kestrel_process.h"
@@ -26,15 +27,6 @@ namespace kestrel::testing {
 namespace {
 
 constexpr int kSigtermStatus = 128 + SIGTERM;
-
-bool eventually(const std::function<bool()>& holds, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        usleep(5000);
-    }
-    return true;
-}
 
 // Ends a stuck kestrel by SIGTERM, or by EXIT and Y typed, and expects it gone within a second.
 void expect_ended_within_a_second(KestrelProcess& kestrel, bool by_exit_key) {

@@ -14,6 +14,7 @@
 #include "platform/backends/pipe_printer.h"
 #include "platform/backends/printer_backlog.h"
 #include "platform/backends/unique_fd.h"
+#include "support/eventually.h"
 #include "support/line_io.h"
 #include "support/temp_dir.h"
 
@@ -27,14 +28,8 @@ void print(PrinterBackend& p, std::string_view text) {
     }
 }
 
-// Asks `holds` again with short pauses until it is true or the time runs out.
 bool eventually(const std::function<bool()>& holds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLineTimeoutMs);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        poll(nullptr, 0, 5);
-    }
-    return true;
+    return testing::eventually(holds, kLineTimeoutMs);
 }
 
 TEST(FilePrinter, AppendsAndWritesEachLineAsItEnds) {

@@ -15,21 +15,13 @@
 #include <string>
 
 #include "platform/backends/unique_fd.h"
+#include "support/eventually.h"
 #include "support/kestrel_process.h"
 
 namespace kestrel::testing {
 namespace {
 
 constexpr int kLines = 300000;  // some 2 MB: more than the printer's backlog and pipe hold
-
-bool eventually(const std::function<bool()>& holds, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        usleep(5000);
-    }
-    return true;
-}
 
 // Gone, or a zombie that its new parent has not reaped: either way no longer running.
 bool process_ended(const std::string& pid) {

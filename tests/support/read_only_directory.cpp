@@ -1,6 +1,5 @@
 #include "support/read_only_directory.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "support/private_mount.h"
 
 namespace kestrel::testing {
 
@@ -21,18 +22,8 @@ ReadOnlyDirectory::ReadOnlyDirectory(const std::string& path) {
         if (chmod(path_.c_str(), 0555) != 0) why_not_ = std::strerror(errno);
         return;
     }
-    // The namespace is the calling thread's, and the programs it starts inherit it; the mount
-    // is never seen outside.
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why_not_ = std::string("no mount namespace for the superuser: ") + std::strerror(errno);
-        return;
-    }
-    if (mount("kestrel-test", path_.c_str(), "tmpfs", MS_RDONLY, "size=16k") != 0) {
-        why_not_ = std::string("no read-only tmpfs: ") + std::strerror(errno);
-        return;
-    }
-    mounted_ = true;
+    why_not_ = mount_private_tmpfs(path_, MS_RDONLY, "size=16k");
+    mounted_ = why_not_.empty();
 }
 
 ReadOnlyDirectory::~ReadOnlyDirectory() {

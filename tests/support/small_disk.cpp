@@ -1,6 +1,5 @@
 #include "support/small_disk.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "support/private_mount.h"
 
 namespace kestrel::testing {
 
@@ -21,19 +22,8 @@ SmallDisk::SmallDisk(const std::string& path, size_t bytes) {
         why_not_ = "only the superuser mounts a small file system";
         return;
     }
-    // The namespace is the calling thread's, and the programs it starts inherit it; the mount
-    // is never seen outside.
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why_not_ = std::string("no mount namespace for the superuser: ") + std::strerror(errno);
-        return;
-    }
-    const std::string size = "size=" + std::to_string(bytes);
-    if (mount("kestrel-test", path_.c_str(), "tmpfs", 0, size.c_str()) != 0) {
-        why_not_ = std::string("no tmpfs: ") + std::strerror(errno);
-        return;
-    }
-    mounted_ = true;
+    why_not_ = mount_private_tmpfs(path_, 0, "size=" + std::to_string(bytes));
+    mounted_ = why_not_.empty();
 }
 
 SmallDisk::~SmallDisk() {
