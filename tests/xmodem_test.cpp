@@ -420,30 +420,38 @@ TEST_F(Xmodem, TheFileEndsOnlyAtTheSendersEot) {
     }
 }
 
-// A sender that dies after block 3 is asked again every ten seconds; when the NAKs are used up
-// the receive ends with the three blocks.
+// A sender that dies after block 3, or sends one CAN (which alone may be noise) and then
+// nothing, is asked again every ten seconds; when the NAKs are used up the receive ends with
+// the three blocks.
 TEST_F(Xmodem, ASenderThatFallsSilentIsAskedAgainThenGivenUp) {
-    tm.env.armed_passes_take_their_bound = true;
-    const std::string file = pattern_bytes(1000);
-    XmodemSenderPeer peer(file);
-    peer.block_bytes = [](size_t n, int, std::string b) { return n >= 4 ? "" : b; };
-    std::vector<uint64_t> nak_ms;
-    then_receive("IN.BIN");
-    then_serve([&] {
-        const std::string sent = take_sent();
-        for (char ch : sent)
-            if (ch == kNak) nak_ms.push_back(tm.clock.now_us() / 1000);
-        tm.host(peer.feed(sent));
-        return !ended();
-    });
-    EXPECT_FALSE(run());
-    EXPECT_TRUE(screen_shows(tm, "Too many errors . . . Partial file saved"));
-    EXPECT_EQ(tm.dir.read("IN.BIN"), file.substr(0, 384));
-    // The start's NAK, then nine in the silence, ten seconds apart.
-    ASSERT_EQ(nak_ms.size(), 10u);
-    for (size_t i = 2; i < nak_ms.size(); ++i)
-        EXPECT_NEAR(static_cast<double>(nak_ms[i] - nak_ms[i - 1]), 10000.0, 100.0) << i;
-    EXPECT_FALSE(program.machine().progress().active);
+    for (const char* last : {"", "\x18"}) {
+        SCOPED_TRACE(*last ? "one CAN" : "silence");
+        XmodemRun t;
+        t.tm.env.armed_passes_take_their_bound = true;
+        const std::string file = pattern_bytes(1000);
+        XmodemSenderPeer peer(file);
+        peer.block_bytes = [&](size_t n, int sending, std::string b) {
+            if (n < 4) return b;
+            return sending == 1 ? std::string(last) : std::string();
+        };
+        std::vector<uint64_t> nak_ms;
+        t.then_receive("IN.BIN");
+        t.then_serve([&] {
+            const std::string sent = t.take_sent();
+            for (char ch : sent)
+                if (ch == kNak) nak_ms.push_back(t.tm.clock.now_us() / 1000);
+            t.tm.host(peer.feed(sent));
+            return !t.ended();
+        });
+        EXPECT_FALSE(t.run());
+        EXPECT_TRUE(screen_shows(t.tm, "Too many errors . . . Partial file saved"));
+        EXPECT_EQ(t.tm.dir.read("IN.BIN"), file.substr(0, 384));
+        // The start's NAK, then nine in the silence, ten seconds apart.
+        ASSERT_EQ(nak_ms.size(), 10u);
+        for (size_t i = 2; i < nak_ms.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(nak_ms[i] - nak_ms[i - 1]), 10000.0, 100.0) << i;
+        EXPECT_FALSE(t.program.machine().progress().active);
+    }
 }
 
 TEST_F(Xmodem, ReceiverNaksTenTimesTenSecondsApartThenGivesUp) {
