@@ -59,10 +59,10 @@ const struct {
 };
 
 TEST(HookTable, EveryCodeNamesExactlyOneRoutine) {
-    ASSERT_EQ(kRoutines.size(), std::size(kFileCodes));
+    ASSERT_EQ(std::size(kRoutines), std::size(kFileCodes));
     std::set<uint16_t> codes;
     std::set<std::string> names;
-    for (const RoutineName& r : kRoutines) {
+    for (const RoutineInfo& r : kRoutines) {
         EXPECT_TRUE(codes.insert(static_cast<uint16_t>(r.routine)).second) << r.name;
         EXPECT_TRUE(names.insert(std::string(r.name)).second) << r.name;
     }

@@ -256,68 +256,24 @@ Entry Program::run_passes(Entry at) {
     }
 }
 
+// The core's routines run here; a part's routine goes to its part.
 Flow Program::call(Routine r, uint8_t ch) {
-    switch (r) {
-        case Routine::no_op:
-            return {ch};
-        case Routine::idle_key:
-            return {kNoChar};
-        case Routine::idle_gate:
-            return {ch, ch == kNoChar ? Entry::LoopTop : Entry::None};
-        case Routine::no_ack_abort:
-            return {ch, Entry::NoAckAbort};
-        case Routine::console_display:
-            return {console_display(ch)};
-        case Routine::visible_display:
-            return {visible_display(ch)};
-        case Routine::printer_copy_out:
-            return {printer_copy_out(ch)};
-        case Routine::echo_back:
-            return {echo_back(ch)};
-        case Routine::recording_store:
-            return {recording_.store(ch)};
-        case Routine::ctrl_filter:
-            return ctrl_filter(ch);
-        case Routine::ack_watch:
-        case Routine::waiting_gate:
-        case Routine::closed_gate:
-        case Routine::prompt_watch:
-        case Routine::command_source:
-        case Routine::start_protocol:
-        case Routine::terminate_source:
-        case Routine::await_quiet_line:
-        case Routine::report_completion:
-        case Routine::end_send:
-        case Routine::get_file_byte:
-        case Routine::ascii_receive:
-        case Routine::xmodem_send_start:
-        case Routine::xmodem_send_source:
-        case Routine::xmodem_first_retry:
-        case Routine::xmodem_retry:
-        case Routine::xmodem_await_block:
-        case Routine::xmodem_block_number:
-        case Routine::xmodem_block_complement:
-        case Routine::xmodem_block_data:
-        case Routine::xmodem_nak:
-        case Routine::hex_send_source:
-        case Routine::hex_retry:
-        case Routine::await_quiet_send:
-        case Routine::hex_await_colon:
-        case Routine::hex_length_first:
-        case Routine::hex_length_second:
-        case Routine::hex_record_chars:
-            return transfer_.call(r, ch);
-        case Routine::tek_display:
-            tek_.tek_display(ch);
-            return {ch};
-        case Routine::key_playback:
-            return key_messages_.key_playback(ch);
-        case Routine::match_string:
-            return key_messages_.match_string(ch);
-        case Routine::search_failed:
-            return key_messages_.search_failed(ch);
-    }
-    return {ch};
+    return dispatch_routine<RoutineOwner::core>(
+        *this, r, ch, [this](RoutineOwner owner, Routine part_routine, uint8_t c) -> Flow {
+            switch (owner) {
+                case RoutineOwner::tek:
+                    return tek_.call(part_routine, c);
+                case RoutineOwner::transfer:
+                    return transfer_.call(part_routine, c);
+                case RoutineOwner::keys:
+                    return key_messages_.call(part_routine, c);
+                case RoutineOwner::recording:
+                    return recording_.call(part_routine, c);
+                case RoutineOwner::core:
+                    break;
+            }
+            return {c};
+        });
 }
 
 }  // namespace kestrel

@@ -274,6 +274,13 @@ class Program {
     // --- end of file services ---
 
   private:
+    KESTREL_RUNS_ROUTINES;
+    // The core's routines of the hook table that need nothing but the character.
+    Flow no_op(uint8_t ch) { return {ch}; }
+    Flow idle_key(uint8_t) { return {kNoChar}; }
+    Flow idle_gate(uint8_t ch) { return {ch, ch == kNoChar ? Entry::LoopTop : Entry::None}; }
+    Flow no_ack_abort(uint8_t ch) { return {ch, Entry::NoAckAbort}; }
+
     void flow_control(uint16_t waiting);
     void host_xoff_arrived();
     // The far end of the line has hung up (the port stays closed until a key reopens it).

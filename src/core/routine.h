@@ -1,68 +1,93 @@
 #pragma once
-// The routines a hook slot can hold. Each value is the routine's 16-bit code, which is also
-// how a slot stores it in the setup file, so a slot's bytes in memory are its bytes on disk.
+// The routines a hook slot can hold, made from the one table of them (routine_table.h). Each
+// value is the routine's 16-bit code, which is also how a slot stores it in the setup file, so
+// a slot's bytes in memory are its bytes on disk.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+
+#include "core/flow.h"
+#include "core/routine_table.h"
 
 namespace kestrel {
 
-enum class Routine : uint16_t {
-    no_op = 0x02D8,
-    idle_key = 0x046D,
-    idle_gate = 0x035B,
-    no_ack_abort = 0x0206,
-    console_display = 0x22A1,
-    visible_display = 0x0720,
-    printer_copy_out = 0x07EE,
-    echo_back = 0x07BF,
-    tek_display = 0x022E,
-    recording_store = 0x168F,
-    ctrl_filter = 0x03CD,
-    ack_watch = 0x02D9,
-    waiting_gate = 0x0366,
-    closed_gate = 0x0360,
-    prompt_watch = 0x0395,
-    command_source = 0x03DA,
-    start_protocol = 0x03F1,
-    terminate_source = 0x0433,
-    await_quiet_line = 0x044A,
-    report_completion = 0x045A,
-    end_send = 0x0CB5,
-    get_file_byte = 0x0C2E,
-    ascii_receive = 0x103E,
-    xmodem_send_start = 0x0B17,
-    xmodem_send_source = 0x0B33,
-    xmodem_first_retry = 0x0B8C,
-    xmodem_retry = 0x0B94,
-    xmodem_await_block = 0x0F14,
-    xmodem_block_number = 0x0F5D,
-    xmodem_block_complement = 0x0F6F,
-    xmodem_block_data = 0x0F81,
-    xmodem_nak = 0x0FDA,
-    hex_send_source = 0x09F8,
-    hex_retry = 0x0A5F,
-    await_quiet_send = 0x10FF,
-    hex_await_colon = 0x0DEC,
-    hex_length_first = 0x0DF7,
-    hex_length_second = 0x0E0C,
-    hex_record_chars = 0x0E2E,
-    key_playback = 0x041B,
-    match_string = 0x1201,
-    search_failed = 0x1250,
-};
+#define KESTREL_ROUTINE_ENUM(name, code, owner, slots) name = code,
+#define KESTREL_NO_SLOTS(slot) 0
+enum class Routine : uint16_t { KESTREL_ROUTINES(KESTREL_ROUTINE_ENUM, KESTREL_NO_SLOTS) };
+#undef KESTREL_ROUTINE_ENUM
 
-struct RoutineName {
+// The part that runs a routine.
+enum class RoutineOwner : uint8_t { core, tek, transfer, keys, recording };
+
+struct RoutineInfo {
     Routine routine;
     std::string_view name;
+    RoutineOwner owner;
+    uint32_t slots;  // slot_bit of each slot the program stores it in
 };
 
+#define KESTREL_ROUTINE_INFO(name, code, owner, slots) \
+    RoutineInfo{Routine::name, #name, RoutineOwner::owner, slots},
+#define KESTREL_SLOT_BIT(slot) slot_bit(Slot::slot)
 // Every routine with its name, in the order of the code table.
-extern const std::array<RoutineName, 42> kRoutines;
+inline constexpr RoutineInfo kRoutines[] = {
+    KESTREL_ROUTINES(KESTREL_ROUTINE_INFO, KESTREL_SLOT_BIT)};
+#undef KESTREL_ROUTINE_INFO
 
+// The row of `code`, or null when it names no routine.
+constexpr const RoutineInfo* routine_info(uint16_t code) {
+    for (const RoutineInfo& r : kRoutines)
+        if (static_cast<uint16_t>(r.routine) == code) return &r;
+    return nullptr;
+}
 // True when `code` names a routine of the table.
-bool is_routine_code(uint16_t code);
+constexpr bool is_routine_code(uint16_t code) {
+    return routine_info(code) != nullptr;
+}
 std::string_view routine_name(Routine r);
+
+// What a routine's function gives, as the hook's result: a Flow as it is, a character as the
+// character in hand, nothing as the character it got.
+template <typename Run>
+Flow routine_result(uint8_t ch, Run&& run) {
+    using Result = decltype(run());
+    if constexpr (std::is_void_v<Result>) {
+        run();
+        return {ch};
+    } else if constexpr (std::is_same_v<Result, Flow>) {
+        return run();
+    } else {
+        return {static_cast<uint8_t>(run())};
+    }
+}
+
+// A part's dispatch: the routine `r` of `Owner`, run as its member function of the same name
+// on `part`; a routine of another owner goes to `other` with that owner. Each part calls this
+// from its own call(), and befriends it (KESTREL_RUNS_ROUTINES) so that the routines may stay
+// private.
+#define KESTREL_ROUTINE_CASE(name, code, owner, slots)                                \
+    case Routine::name:                                                             \
+        if constexpr (Owner == RoutineOwner::owner) {                               \
+            return routine_result(ch, [&] { return part.name(ch); });               \
+        } else {                                                                    \
+            return other(RoutineOwner::owner, r, ch);                               \
+        }
+template <RoutineOwner Owner, typename Part, typename Other>
+Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other) {
+    switch (r) { KESTREL_ROUTINES(KESTREL_ROUTINE_CASE, KESTREL_NO_SLOTS) }
+    return {ch};
+}
+#undef KESTREL_ROUTINE_CASE
+#undef KESTREL_NO_SLOTS
+
+// A part's own routines answer the program's dispatch only.
+inline Flow no_other_routine(RoutineOwner, Routine, uint8_t ch) {
+    return {ch};
+}
+#define KESTREL_RUNS_ROUTINES                                            \
+    template <RoutineOwner Owner, typename Part, typename Other>         \
+    friend Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other)
 
 }  // namespace kestrel

@@ -8,6 +8,10 @@
 
 namespace kestrel {
 
+Flow Recording::call(Routine r, uint8_t ch) {
+    return dispatch_routine<RoutineOwner::recording>(*this, r, ch, no_other_routine);
+}
+
 namespace {
 constexpr uint32_t kMostSaved = 0xFF00;  // 65,280 bytes
 constexpr int kStatusColumn = 50;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/flow.h"
+#include "core/routine.h"
 
 namespace kestrel {
 
@@ -28,6 +29,8 @@ class Recording {
     static constexpr size_t kSize = 65536;
 
     explicit Recording(Program& program);
+    // The hook routines of this part, as a slot names them.
+    Flow call(Routine r, uint8_t ch);
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
@@ -64,6 +67,9 @@ class Recording {
     Entry save_to(std::string_view name);
 
   private:
+    KESTREL_RUNS_ROUTINES;
+    // The record_text routine: each received character kept, as store() keeps it.
+    uint8_t recording_store(uint8_t ch) { return store(ch); }
     bool write_held();
 
     Program& p_;

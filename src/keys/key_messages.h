@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/flow.h"
+#include "core/routine.h"
 
 namespace kestrel {
 
@@ -26,6 +27,8 @@ enum class OpenResult : uint8_t { Cancelled, Opened, NotFound };
 class KeyMessages {
   public:
     explicit KeyMessages(Program& program) : p_(program) {}
+    // The hook routines of this part, as a slot names them.
+    Flow call(Routine r, uint8_t ch);
 
     // --- Line input ---
     // Reads a line where the cursor stands, after the caller's prompt. None when the line is
@@ -50,6 +53,7 @@ class KeyMessages {
     uint8_t current_key() const { return play_.current_key; }
 
   private:
+    KESTREL_RUNS_ROUTINES;
     enum class Mode : uint8_t { KeyEditor, LineInput };
 
     struct EditorState {

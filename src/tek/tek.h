@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/flow.h"
+#include "core/routine.h"
 #include "tek/tek_state.h"
 
 namespace kestrel {
@@ -17,6 +18,8 @@ class Program;
 class Tek {
   public:
     explicit Tek(Program& program) : p_(program) {}
+    // The hook routines of this part, as a slot names them.
+    Flow call(Routine r, uint8_t ch);
 
     TekState& state() { return s_; }
     const TekState& state() const { return s_; }
@@ -41,6 +44,7 @@ class Tek {
     void tek_send_coords(uint16_t x, uint16_t y);
 
   private:
+    KESTREL_RUNS_ROUTINES;
     void escape();
     void graph_byte(uint8_t ch);
     void complete_point();

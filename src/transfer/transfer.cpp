@@ -42,66 +42,7 @@ uint8_t* Transfer::buffer() {
 }
 
 Flow Transfer::call(Routine r, uint8_t ch) {
-    switch (r) {
-        case Routine::ack_watch:
-            return ack_watch(ch);
-        case Routine::waiting_gate:
-            return waiting_gate(ch);
-        case Routine::closed_gate:
-            return closed_gate(ch);
-        case Routine::prompt_watch:
-            return prompt_watch(ch);
-        case Routine::command_source:
-            return command_source(ch);
-        case Routine::start_protocol:
-            return start_protocol(ch);
-        case Routine::terminate_source:
-            return terminate_source(ch);
-        case Routine::await_quiet_line:
-            return await_quiet_line(ch);
-        case Routine::report_completion:
-            return report_completion(ch);
-        case Routine::end_send:
-            return end_send(ch);
-        case Routine::get_file_byte:
-            return get_file_byte(ch);
-        case Routine::ascii_receive:
-            return ascii_receive(ch);
-        case Routine::xmodem_send_start:
-            return xmodem_send_start(ch);
-        case Routine::xmodem_send_source:
-            return xmodem_send_source(ch);
-        case Routine::xmodem_first_retry:
-            return xmodem_first_retry(ch);
-        case Routine::xmodem_retry:
-            return xmodem_retry(ch);
-        case Routine::xmodem_await_block:
-            return xmodem_await_block(ch);
-        case Routine::xmodem_block_number:
-            return xmodem_block_number(ch);
-        case Routine::xmodem_block_complement:
-            return xmodem_block_complement(ch);
-        case Routine::xmodem_block_data:
-            return xmodem_block_data(ch);
-        case Routine::xmodem_nak:
-            return xmodem_nak(ch);
-        case Routine::hex_send_source:
-            return hex_send_source(ch);
-        case Routine::hex_retry:
-            return hex_retry(ch);
-        case Routine::await_quiet_send:
-            return await_quiet_send(ch);
-        case Routine::hex_await_colon:
-            return hex_await_colon(ch);
-        case Routine::hex_length_first:
-            return hex_length_first(ch);
-        case Routine::hex_length_second:
-            return hex_length_second(ch);
-        case Routine::hex_record_chars:
-            return hex_record_chars(ch);
-        default:
-            return {ch};
-    }
+    return dispatch_routine<RoutineOwner::transfer>(*this, r, ch, no_other_routine);
 }
 
 // --- Command string, protocol start and the end of a send ---

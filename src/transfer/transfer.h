@@ -96,6 +96,7 @@ class Transfer {
     static uint8_t hex_digit_value(uint8_t ch);
 
   private:
+    KESTREL_RUNS_ROUTINES;
     Entry send_command(bool xon_xoff, bool prompted);
     // Command string and protocol start, end of a send.
     Flow command_source(uint8_t ch);
