@@ -32,7 +32,7 @@ TEST(IntelHexInterop, ReceivesTheOutputOfObjcopyAndSrecCat) {
         work.write("file.bin", file);
         ASSERT_EQ(shell("cd " + work.path() + " && " + tool), 0);
         PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
-        m.program.set_start_protocol(kProtocolIntelHex);
+        m.program.set_start_protocol(Protocol::intel_hex);
         m.program.record()[Field::ack_enabled] = 0;
         UserScript user(m);
         user.then([&] { return user.at_prompt(); },
@@ -58,7 +58,7 @@ TEST(IntelHexInterop, AnEchoingHostNeverYieldsASavedFileWithAGap) {
         ASSERT_EQ(shell("cd " + work.path() + " && objcopy -I binary -O ihex file.bin file.hex"),
                   0);
         PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
-        m.program.set_start_protocol(kProtocolIntelHex);
+        m.program.set_start_protocol(Protocol::intel_hex);
         m.program.record()[Field::ack_enabled] = 1;
         UserScript user(m);
         const std::string command = echo ? "cat file.hex" : "stty -echo; cat file.hex; stty echo";
@@ -107,7 +107,7 @@ TEST(IntelHexInterop, ObjcopyReadsKestrelsRecordsBackIntoTheFile) {
     const std::string file = pattern_bytes(300 * 1024, 6);
     work.write("file.bin", file);
     PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
-    m.program.set_start_protocol(kProtocolIntelHex);
+    m.program.set_start_protocol(Protocol::intel_hex);
     UserScript user(m);
     user.then([&] { return user.at_prompt(); },
               [&] {

@@ -75,9 +75,11 @@ TEST(Options, EachOptionAsGiven) {
         {{"--printer", "out/print.txt"},
          [](const Options& o) { EXPECT_EQ(o.printer, cwd_file("out/print.txt")); }},
         {{"--machine", "z200"}, [](const Options& o) { EXPECT_EQ(o.machine, MachineType::Z200); }},
-        {{"--protocol", "ascii"}, [](const Options& o) { EXPECT_EQ(o.protocol, 0); }},
-        {{"--protocol", "hex"}, [](const Options& o) { EXPECT_EQ(o.protocol, 1); }},
-        {{"--protocol", "xmodem"}, [](const Options& o) { EXPECT_EQ(o.protocol, 2); }},
+        {{"--protocol", "ascii"}, [](const Options& o) { EXPECT_EQ(o.protocol, Protocol::ascii); }},
+        {{"--protocol", "hex"},
+         [](const Options& o) { EXPECT_EQ(o.protocol, Protocol::intel_hex); }},
+        {{"--protocol", "xmodem"},
+         [](const Options& o) { EXPECT_EQ(o.protocol, Protocol::xmodem); }},
         {{"--drive", "a=" + dir.path(), "--drive", "B=" + dir.path()},
          [&](const Options& o) {
              ASSERT_EQ(o.drives.size(), 2u);

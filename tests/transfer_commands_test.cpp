@@ -52,7 +52,7 @@ TEST_F(TransferCommands, AProtocolGivenForTheRunStandsOverTheSetupFile) {
     saved[Field::protocol_option] = saved[Field::protocol] = kProtocolIntelHex;
     tm.dir.write("KSTKEY.DAT",
                  std::string(reinterpret_cast<const char*>(saved.data()), SetupRecord::kSize));
-    program.set_start_protocol(kProtocolXmodem);
+    program.set_start_protocol(Protocol::xmodem);
     then_wait();
     EXPECT_FALSE(run());
     EXPECT_EQ(rec()[Field::protocol], kProtocolXmodem);

@@ -35,7 +35,7 @@ TEST(XmodemInterop, SxSendsToKestrel) {
         work.write("file.bin", file);
         PtyMachine m("cd " + work.path() + " && exec sx -q file.bin 2>sx.log", 60000,
                      short_delay_unit());
-        m.program.set_start_protocol(kProtocolXmodem);
+        m.program.set_start_protocol(Protocol::xmodem);
         UserScript user(m);
         user.then([] { return true; },
                   [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r\r")); });
@@ -58,7 +58,7 @@ TEST(XmodemInterop, KestrelSendsToRx) {
         PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
                          " --latency 2 --pipes -- sh -c 'rx -q out.bin 2>rx.log; sleep 10'",
                      120000, short_delay_unit());
-        m.program.set_start_protocol(kProtocolXmodem);
+        m.program.set_start_protocol(Protocol::xmodem);
         UserScript user(m);
         user.then([] { return true; },
                   [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
@@ -92,7 +92,7 @@ TEST(XmodemInterop, SxEndsByItselfWhenKestrelEndsTheReceive) {
         const std::string in = (c.full_disk ? disk.path() : work.path()) + "/in.bin";
         PtyMachine m("cd " + work.path() + " && exec sx -q file.bin 2>sx.log", 60000,
                      short_delay_unit());
-        m.program.set_start_protocol(kProtocolXmodem);
+        m.program.set_start_protocol(Protocol::xmodem);
         UserScript user(m);
         user.then([] { return true; }, [&] { m.type(shift_f4_keys(in + "\r\r")); });
         if (!c.full_disk)
@@ -120,7 +120,7 @@ TEST(XmodemInterop, KestrelsSendEndsWhenRxCancels) {
                      " --latency 2 --pipes -- sh -c 'rx -q out.bin 2>rx.log & rx=$!; " +
                      "sleep 2; kill -INT $rx; wait; sleep 10'",
                  60000, short_delay_unit());
-    m.program.set_start_protocol(kProtocolXmodem);
+    m.program.set_start_protocol(Protocol::xmodem);
     UserScript user(m);
     user.then([] { return true; }, [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
     user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });

@@ -42,7 +42,7 @@ TEST(XmodemNoise, KestrelReceivesFromSx) {
         PtyMachine m("cd " + work.path() + " && exec " + noisy_line("from-program", 0.0001, seed) +
                          "sh -c 'exec sx -q file.bin 2>sx.log'",
                      120000, short_delay_unit());
-        m.program.set_start_protocol(kProtocolXmodem);
+        m.program.set_start_protocol(Protocol::xmodem);
         UserScript user(m);
         // Once sx waits for the first NAK, which it would miss while it starts.
         user.then([&] { return user.after_ms(500); },
@@ -81,7 +81,7 @@ TEST(XmodemNoise, KestrelSendsToRx) {
         PtyMachine m("cd " + work.path() + " && exec " + noisy_line("to-program", 0.00005, seed) +
                          "sh -c 'rx -q --errors 3000 out.bin 2>rx.log; sleep 5'",
                      120000, short_delay_unit());
-        m.program.set_start_protocol(kProtocolXmodem);
+        m.program.set_start_protocol(Protocol::xmodem);
         UserScript user(m);
         user.then([] { return true; },
                   [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });

@@ -208,8 +208,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    : colour == "amber" ? ScreenColour::Amber
                                        : ScreenColour::White;
         if (!protocol.empty()) {
-            const std::string p = one_of("--protocol", protocol, {"ascii", "hex", "xmodem"});
-            o.protocol = p == "ascii" ? 0 : p == "hex" ? 1 : 2;
+            o.protocol = protocol_named(protocol);
+            if (!o.protocol) {
+                std::string list;
+                for (const ProtocolInfo& p : kProtocols)
+                    list += (list.empty() ? "" : " or ") + std::string(p.cli_name);
+                throw UsageError("--protocol: expected " + list + ", not '" + protocol + "'");
+            }
         }
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/protocol.h"
 #include "platform/machine.h"
 #include "ui/window_frame.h"
 
@@ -39,9 +40,9 @@ struct Options {
     UiKind ui = UiKind::Tty;
     ScreenColour colour = ScreenColour::White;  // of the window
     std::string dump_screen;                    // empty: none
-    // The file transfer protocol for this run (0 ASCII, 1 Intel-hex, 2 Xmodem), over the
+    // The file transfer protocol for this run, over the
     // setup file's; none: the setup file's.
-    std::optional<uint8_t> protocol;
+    std::optional<Protocol> protocol;
 };
 
 // What the defaults depend on outside the command line.

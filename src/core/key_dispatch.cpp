@@ -99,18 +99,18 @@ Entry Program::dispatch_key(uint8_t key) {
             keys_.literal_next = false;
         } else {
             keys_.stop_typed = key;
-            if (rec_[Field::protocol] != kProtocolXmodem) {
+            if (rec_.protocol_info().text) {
                 Flow f = hook(Slot::receive_sink, key);
                 if (f.entry != Entry::None) return f.entry;
                 // The record receiver stores nothing of the key: the receive ends here.
-                if (rec_[Field::protocol] == kProtocolIntelHex && transfer_.receiving())
+                if (rec_.protocol_info().records && transfer_.receiving())
                     transfer_.finish_receive();
             }
         }
         ch_ = key;
         return Entry::SendStage;
     }
-    if (key == kCan && rec_[Field::protocol] == kProtocolXmodem) keys_.cancel_typed = true;
+    if (key == kCan && rec_.protocol_info().blocks) keys_.cancel_typed = true;
     ch_ = key;
     return Entry::SendStage;
 }

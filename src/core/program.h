@@ -142,9 +142,8 @@ class Program {
 
     // --- Start-up and exit ---
     void startup();
-    // The file transfer protocol of this run (0 ASCII, 1 Intel-hex, 2 Xmodem), over the setup
-    // file's; set before run().
-    void set_start_protocol(uint8_t protocol) { start_protocol_ = protocol; }
+    // The file transfer protocol of this run, over the setup file's; set before run().
+    void set_start_protocol(Protocol protocol) { start_protocol_ = protocol; }
     Entry exit_to_dos();
     // The end of EXIT: 25th line off, wrap off, devices and receive areas restored.
     void leave_to_dos();
@@ -306,7 +305,7 @@ class Program {
 
     Machine& m_;
     SetupRecord rec_;
-    std::optional<uint8_t> start_protocol_;
+    std::optional<Protocol> start_protocol_;
     LineState line_;
     MachineState machine_state_;
     KeyState keys_;

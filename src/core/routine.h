@@ -67,12 +67,12 @@ Flow routine_result(uint8_t ch, Run&& run) {
 // on `part`; a routine of another owner goes to `other` with that owner. Each part calls this
 // from its own call(), and befriends it (KESTREL_RUNS_ROUTINES) so that the routines may stay
 // private.
-#define KESTREL_ROUTINE_CASE(name, code, owner, slots)                                \
-    case Routine::name:                                                             \
-        if constexpr (Owner == RoutineOwner::owner) {                               \
-            return routine_result(ch, [&] { return part.name(ch); });               \
-        } else {                                                                    \
-            return other(RoutineOwner::owner, r, ch);                               \
+#define KESTREL_ROUTINE_CASE(name, code, owner, slots)                \
+    case Routine::name:                                               \
+        if constexpr (Owner == RoutineOwner::owner) {                 \
+            return routine_result(ch, [&] { return part.name(ch); }); \
+        } else {                                                      \
+            return other(RoutineOwner::owner, r, ch);                 \
         }
 template <RoutineOwner Owner, typename Part, typename Other>
 Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other) {
@@ -86,8 +86,8 @@ Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other) {
 inline Flow no_other_routine(RoutineOwner, Routine, uint8_t ch) {
     return {ch};
 }
-#define KESTREL_RUNS_ROUTINES                                            \
-    template <RoutineOwner Owner, typename Part, typename Other>         \
+#define KESTREL_RUNS_ROUTINES                                    \
+    template <RoutineOwner Owner, typename Part, typename Other> \
     friend Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other)
 
 }  // namespace kestrel

@@ -5,29 +5,13 @@
 namespace kestrel {
 
 void Program::apply_protocol() {
-    const uint8_t p = rec_[Field::protocol];
-    if (p == kProtocolIntelHex) {
-        rec_.set_hook(Slot::protocol_send, Routine::hex_send_source);
-        rec_.set_hook(Slot::protocol_receive, Routine::hex_await_colon);
-        rec_.set_hook(Slot::send_fault, Routine::no_ack_abort);
-        rec_.set_hook(Slot::receive_fault, Routine::hex_retry);
-        rec_.set_hook(Slot::rx_filter, rec_.hook(Slot::filter_choice));
-        rec_[Field::ack_char] = 0x06;
-    } else if (p < kProtocolIntelHex) {
-        rec_.set_hook(Slot::protocol_send, Routine::get_file_byte);
-        rec_.set_hook(Slot::protocol_receive, Routine::ascii_receive);
-        rec_.set_hook(Slot::send_fault, Routine::no_ack_abort);
-        rec_.set_hook(Slot::receive_fault, Routine::no_ack_abort);
-        rec_.set_hook(Slot::rx_filter, rec_.hook(Slot::filter_choice));
-        rec_[Field::ack_char] = 0x0D;
-    } else {
-        rec_.set_hook(Slot::protocol_send, Routine::xmodem_send_start);
-        rec_.set_hook(Slot::protocol_receive, Routine::xmodem_await_block);
-        rec_.set_hook(Slot::send_fault, Routine::xmodem_nak);
-        rec_.set_hook(Slot::receive_fault, Routine::xmodem_first_retry);
-        rec_.set_hook(Slot::rx_filter, Routine::no_op);
-        rec_[Field::ack_char] = 0x06;
-    }
+    const ProtocolInfo& p = rec_.protocol_info();
+    rec_.set_hook(Slot::protocol_send, p.send);
+    rec_.set_hook(Slot::protocol_receive, p.receive);
+    rec_.set_hook(Slot::send_fault, p.send_fault);
+    rec_.set_hook(Slot::receive_fault, p.receive_fault);
+    rec_.set_hook(Slot::rx_filter, p.text ? rec_.hook(Slot::filter_choice) : Routine::no_op);
+    rec_[Field::ack_char] = p.ack_char;
 }
 
 void Program::apply_echo_display() {

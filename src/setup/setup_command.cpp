@@ -31,7 +31,7 @@ Entry Program::setup_command() {
         throw;
     }
     push_if_changed();
-    if (rec_[Field::protocol] == kProtocolXmodem && (line_.user_format & 0x0F) != 0x0C) {
+    if (rec_.protocol_info().blocks && (line_.user_format & 0x0F) != 0x0C) {
         open_popup(kWarningRows, true);
         print_text(kXmodemParityWarning);
         press_any_key(kWarningPauseRow);

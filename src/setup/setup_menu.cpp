@@ -36,6 +36,22 @@ constexpr SetupItem kTransferProtocol{3,
                                       {0, 1, 2},
                                       " ASCII      Intel-hex  Xmodem    ",
                                       "File Transfer Protocol:     "};
+// Each choice of the protocol item names, with its setup file byte, the protocol of that row of
+// the protocol table.
+constexpr bool names_the_protocols(const SetupItem& item) {
+    for (int i = 0; i < item.choice_count; ++i) {
+        const std::string_view label =
+            std::string_view(item.labels)
+                .substr(static_cast<size_t>(i) * item.label_width + 1, item.label_width - 1);
+        const ProtocolInfo& p = protocol_info(protocol_of_byte(item.values[i]));
+        if (p.setup_byte != item.values[i] ||
+            label.substr(0, p.screen_name.size()) != p.screen_name)
+            return false;
+    }
+    return true;
+}
+static_assert(names_the_protocols(kTransferProtocol));
+
 constexpr SetupItem kAcknowledge{2,
                                  6,
                                  Field::ack_option,

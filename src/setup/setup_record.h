@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/protocol.h"
 #include "core/routine.h"
 #include "core/slot.h"
 #include "platform/serial_config.h"
@@ -49,11 +50,6 @@ enum class Field : uint16_t {
     hold_vt52 = 0x44A,
 };
 
-// Protocol numbers of `protocol`.
-constexpr uint8_t kProtocolAscii = 0;
-constexpr uint8_t kProtocolIntelHex = 1;
-constexpr uint8_t kProtocolXmodem = 2;
-
 class SetupRecord {
   public:
     static constexpr uint16_t kSize = 1149;
@@ -89,6 +85,9 @@ class SetupRecord {
 
     uint8_t& operator[](Field f) { return bytes_[static_cast<uint16_t>(f)]; }
     uint8_t operator[](Field f) const { return bytes_[static_cast<uint16_t>(f)]; }
+    // The protocol of the working choice, and its row.
+    Protocol protocol() const { return protocol_of_byte((*this)[Field::protocol]); }
+    const ProtocolInfo& protocol_info() const { return kestrel::protocol_info(protocol()); }
 
     Routine hook(Slot s) const { return static_cast<Routine>(word(static_cast<uint16_t>(s))); }
     void set_hook(Slot s, Routine r) { set_hook_code(s, static_cast<uint16_t>(r)); }

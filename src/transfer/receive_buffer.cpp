@@ -50,7 +50,7 @@ void Transfer::put_file_byte(uint8_t ch) {
         store_recent(ch);
         if (ch == s_.end_text.bytes[s_.end_text.length - 1] && end_text_arrived()) {
             // Text gets the ending of a text file; decoded records are kept as they came.
-            if (protocol() == kProtocolAscii) finish_receive();
+            if (protocol().text_file) finish_receive();
             save_received_file();
         }
     }
@@ -62,7 +62,7 @@ void Transfer::put_file_byte(uint8_t ch) {
 // is written in whole records, the last filled up with SUB, so that a reader that stops at the
 // first SUB sees exactly the data; decoded records and blocks are written exactly.
 void Transfer::flush_receive_buffer(bool mid_receive) {
-    const bool hold = mid_receive && protocol() != kProtocolXmodem;
+    const bool hold = mid_receive && protocol().text;
     if (hold) {
         p_.send_xoff();
         p_.delay(4);
@@ -70,7 +70,7 @@ void Transfer::flush_receive_buffer(bool mid_receive) {
     uint8_t* buf = buffer();
     const uint32_t filled = s_.buffer_pos;
     uint32_t end = filled;
-    if (protocol() == kProtocolAscii) {
+    if (protocol().text_file) {
         end = (filled + kRecord - 1) / kRecord * kRecord;
         std::memset(buf + filled, kSub, end - filled);
     }
@@ -89,8 +89,7 @@ void Transfer::flush_receive_buffer(bool mid_receive) {
 }
 
 void Transfer::cancel_sender() {
-    if (s_.direction != TransferDirection::Receive || protocol() != kProtocolXmodem ||
-        !s_.sender_heard)
+    if (s_.direction != TransferDirection::Receive || !protocol().blocks || !s_.sender_heard)
         return;
     s_.sender_heard = false;
     Machine& m = p_.machine();
@@ -124,7 +123,7 @@ void Transfer::partial_file_abort() {
 // reach its protocol's end: it keeps what arrived, as it came, and says so.
 void Transfer::finish_receive() {
     if (p_.file_in_use() == 2) p_.jump(p_.recording().save_recording());
-    if (protocol() != kProtocolAscii) {
+    if (!protocol().text_file) {
         if (s_.hex_dropped) mark_hex_missing();
         save_partial_file(s_.hex_missing ? PartialEnd::Missing : PartialEnd::Stopped);
     }

@@ -38,7 +38,7 @@ int Transfer::next_file_byte() {
 }
 
 Flow Transfer::get_file_byte(uint8_t ch) {
-    if (protocol() != kProtocolAscii) {
+    if (!protocol().text_file) {
         const int b = next_file_byte();
         return b < 0 ? end_send(ch) : Flow{static_cast<uint8_t>(b)};
     }

@@ -25,8 +25,8 @@ void Transfer::reset_for_restart() {
     s_.xon_wait_count = 0;
 }
 
-uint8_t Transfer::protocol() const {
-    return p_.record()[Field::protocol];
+const ProtocolInfo& Transfer::protocol() const {
+    return p_.record().protocol_info();
 }
 
 bool Transfer::receiving() const {
@@ -34,7 +34,7 @@ bool Transfer::receiving() const {
 }
 
 bool Transfer::xmodem_sending() const {
-    return s_.direction == TransferDirection::Send && protocol() == kProtocolXmodem;
+    return s_.direction == TransferDirection::Send && protocol().blocks;
 }
 
 uint8_t* Transfer::buffer() {
@@ -78,8 +78,7 @@ bool Transfer::host_settled() {
 
 Flow Transfer::start_protocol(uint8_t) {
     SetupRecord& rec = p_.record();
-    const bool text_send =
-        rec.hook(Slot::saved_send_source) != Routine::no_op && protocol() != kProtocolXmodem;
+    const bool text_send = rec.hook(Slot::saved_send_source) != Routine::no_op && protocol().text;
     // With prompt pacing the first line waits for the prompt, as every other line does.
     const bool prompt_armed = rec.hook(Slot::prompt_wait) != Routine::no_op;
     if (text_send && !prompt_armed && !host_settled()) return {kNoChar};

@@ -145,7 +145,7 @@ class Transfer {
 
     // The texts a sender takes one by one: where the next character comes from.
     void send_text(const uint8_t* start, const uint8_t* end);
-    uint8_t protocol() const;
+    const ProtocolInfo& protocol() const;
     uint8_t* buffer();
     void store_recent(uint8_t ch);
     bool end_text_arrived() const;

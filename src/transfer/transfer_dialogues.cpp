@@ -109,7 +109,7 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
     const std::string name(named->text);
     p_.print_text(kSendCommandQuestion);
     const std::optional<uint8_t> command = tag_of(lines.line_input());
-    if (protocol() == kProtocolXmodem) {
+    if (!protocol().text) {
         s_.end_text = TransferText{};
     } else {
         p_.print_text(kTerminateQuestion);
@@ -135,7 +135,7 @@ Entry Transfer::receive_file() {
     s_.direction = TransferDirection::Receive;
     p_.print_text(kReceiveCommandQuestion);
     const std::optional<uint8_t> command = tag_of(lines.line_input());
-    if (protocol() == kProtocolXmodem) {
+    if (!protocol().text) {
         s_.end_text = TransferText{};
     } else {
         p_.print_text(kEndOfFileQuestion);

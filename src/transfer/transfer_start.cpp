@@ -48,7 +48,7 @@ std::string Transfer::size_report() const {
     const uint32_t size = p_.file_size();
     std::string text = "\r\nFile to be sent is 0000000 bytes long.";
     format_decimal(size, 7, text, 21);
-    if (protocol() == kProtocolXmodem) {
+    if (protocol().blocks) {
         std::string blocks = " (0000 Xmodem blocks)";
         format_decimal(size / 128 + 1, 4, blocks, 2);
         text += blocks;
@@ -62,9 +62,8 @@ std::string Transfer::size_report() const {
 
 Entry Transfer::start_send(std::string_view name) {
     SetupRecord& rec = p_.record();
-    const bool xmodem = protocol() == kProtocolXmodem;
-    s_.buffer_limit = xmodem ? kXmodemBufferLimit : kAsciiBufferLimit;
-    if (xmodem) s_.end_text = TransferText{};
+    s_.buffer_limit = protocol().buffer_limit;
+    if (!protocol().text) s_.end_text = TransferText{};
     p_.close_popup();
     p_.print(size_report());
     s_.direction = TransferDirection::Send;
@@ -88,9 +87,8 @@ Entry Transfer::start_send(std::string_view name) {
 
 Entry Transfer::start_receive(std::string_view name) {
     SetupRecord& rec = p_.record();
-    const bool xmodem = protocol() == kProtocolXmodem;
-    s_.buffer_limit = xmodem ? kXmodemBufferLimit : kAsciiBufferLimit;
-    if (xmodem) s_.end_text = TransferText{};
+    s_.buffer_limit = protocol().buffer_limit;
+    if (!protocol().text) s_.end_text = TransferText{};
     p_.close_popup();
     s_.buffer_pos = 0;
     s_.written_any = false;
@@ -153,7 +151,7 @@ void Transfer::line_hung_up(bool keep_running) {
 // --- Xmodem's line format and start ---
 
 void Transfer::xmodem_line_format() {
-    if (protocol() != kProtocolXmodem) return;
+    if (!protocol().blocks) return;
     uint8_t& format = p_.record().serial_config_byte(6);
     if ((format & 0x0F) == 0x0C) return;
     format = kNoParityFormat;
@@ -161,7 +159,7 @@ void Transfer::xmodem_line_format() {
 }
 
 void Transfer::xmodem_prepare() {
-    if (protocol() != kProtocolXmodem) return;
+    if (!protocol().blocks) return;
     SetupRecord& rec = p_.record();
     rec.set_hook(Slot::display, Routine::no_op);
     rec.set_hook(Slot::local_echo, Routine::no_op);

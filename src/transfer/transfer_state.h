@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/protocol.h"
+
 namespace kestrel {
 
 // The texts of a transfer dialogue are kept here, out of the key message area, so that
@@ -15,8 +17,6 @@ constexpr uint16_t kTransferTextSize = 1024;
 // length, address, type, data and checksum digits.
 constexpr uint16_t kRecordBufferSize = 2 + 4 + 2 + 2 * 255 + 2;
 constexpr uint16_t kDataBufferSize = 255;
-constexpr uint16_t kAsciiBufferLimit = 0xFF80;   // 511 records
-constexpr uint16_t kXmodemBufferLimit = 0x1000;  // 32 records
 
 enum class TransferDirection : uint8_t { None, Send, Receive };
 

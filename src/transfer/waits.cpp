@@ -39,7 +39,7 @@ Flow Transfer::ack_watch(uint8_t ch) {
     SetupRecord& rec = p_.record();
     // An Xmodem receiver that gives up says so with CAN, at any time; two in a row end the
     // send, as one alone may be noise.
-    if (ch == kCan && rec[Field::protocol] == kProtocolXmodem) {
+    if (ch == kCan && protocol().blocks) {
         if (++s_.cans_seen >= 2) return {ch, Entry::NoAckAbort};
         return {ch, Entry::SendStage};
     }

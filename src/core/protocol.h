@@ -1,0 +1,85 @@
+#pragma once
+// The file transfer protocols, one row each: the hooks the protocol option puts in the slots,
+// its acknowledge character, how its data travel and its names on the command line, on the
+// setup screen and in the setup file. The program asks the row, never the protocol's number:
+// adding a protocol is a row here and its files.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/routine.h"
+
+namespace kestrel {
+
+enum class Protocol : uint8_t { ascii, intel_hex, xmodem };
+
+// The bytes of the transfer buffer a protocol uses: 511 records, or 32 for short write-outs.
+constexpr uint16_t kAsciiBufferLimit = 0xFF80;
+constexpr uint16_t kXmodemBufferLimit = 0x1000;
+
+// The setup file's bytes of the "File Transfer Protocol" choice.
+constexpr uint8_t kProtocolAscii = 0;
+constexpr uint8_t kProtocolIntelHex = 1;
+constexpr uint8_t kProtocolXmodem = 2;
+
+struct ProtocolInfo {
+    Protocol protocol;
+    std::string_view cli_name;          // --protocol NAME
+    std::string_view screen_name;       // on the setup screen
+    std::optional<uint8_t> setup_byte;  // in the setup file; none for a protocol of kestrel's own
+    // The hooks of protocol_send, protocol_receive, send_fault (the retry while receiving) and
+    // receive_fault (the retry while sending), and the acknowledge character.
+    Routine send;
+    Routine receive;
+    Routine send_fault;
+    Routine receive_fault;
+    uint8_t ack_char;
+    // Lines of text through the host's terminal: the filter applies to what is received, the
+    // strings that end the file are asked, a write-out holds the host, typed stop keys reach
+    // the receiver, and a send after a command string waits for the host to settle.
+    bool text;
+    // The file itself is text: a received file ends with CR LF SUB in whole records filled up
+    // with SUB; a sent file ends at its first SUB, its LF after CR is not sent.
+    bool text_file;
+    // Data decoded from records of text: a stop key, which the records cannot hold, ends the
+    // receive at once.
+    bool records;
+    // Numbered blocks: eight bits and no parity on the line, the traffic not shown, CAN from
+    // either side ends the transfer (CTRL-X too), the size report counts the blocks.
+    bool blocks;
+    uint16_t buffer_limit;  // bytes of the transfer buffer in use: 511 or 32 records
+};
+
+inline constexpr ProtocolInfo kProtocols[] = {
+    {Protocol::ascii, "ascii", "ASCII", kProtocolAscii, Routine::get_file_byte,
+     Routine::ascii_receive, Routine::no_ack_abort, Routine::no_ack_abort, 0x0D, true, true, false,
+     false, kAsciiBufferLimit},
+    {Protocol::intel_hex, "hex", "Intel-hex", kProtocolIntelHex, Routine::hex_send_source,
+     Routine::hex_await_colon, Routine::no_ack_abort, Routine::hex_retry, 0x06, true, false, true,
+     false, kAsciiBufferLimit},
+    {Protocol::xmodem, "xmodem", "Xmodem", kProtocolXmodem, Routine::xmodem_send_start,
+     Routine::xmodem_await_block, Routine::xmodem_nak, Routine::xmodem_first_retry, 0x06, false,
+     false, false, true, kXmodemBufferLimit},
+};
+
+constexpr const ProtocolInfo& protocol_info(Protocol p) {
+    return kProtocols[static_cast<uint8_t>(p)];
+}
+
+// The protocol of the setup record's byte: a byte of no protocol is Xmodem's, as the option
+// always took it.
+constexpr Protocol protocol_of_byte(uint8_t byte) {
+    for (const ProtocolInfo& p : kProtocols)
+        if (p.setup_byte == byte) return p.protocol;
+    return Protocol::xmodem;
+}
+
+// The protocol that --protocol names, or none.
+constexpr std::optional<Protocol> protocol_named(std::string_view name) {
+    for (const ProtocolInfo& p : kProtocols)
+        if (p.cli_name == name) return p.protocol;
+    return std::nullopt;
+}
+
+}  // namespace kestrel
