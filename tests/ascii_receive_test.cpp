@@ -47,7 +47,7 @@ TEST_F(AsciiReceive, EndingsOfAReceivedFile) {
         t.then_serve_until("Transmission completed . . . File saved");
         EXPECT_FALSE(t.run());
         EXPECT_EQ(t.tm.dir.read("IN.TXT"), in_records(c.file));
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         // The stop keys never reach the host.
         EXPECT_EQ(t.tm.sent().find_first_of("\x03\x1A"), std::string::npos);
     }
@@ -59,7 +59,7 @@ TEST_F(AsciiReceive, TheReceivedTextIsShownAsItArrives) {
     then_wait();
     EXPECT_FALSE(run());
     EXPECT_TRUE(screen_shows(tm, "shown on the screen"));
-    EXPECT_EQ(program.file_in_use(), 1);
+    EXPECT_EQ(program.files().in_use(), FileUse::transfer);
     // Keeping of received text pauses while the file is received.
     EXPECT_EQ(rec().hook(Slot::record_text), Routine::no_op);
 }
@@ -123,7 +123,7 @@ TEST_F(AsciiReceive, DiskFullKeepsTheRecordsWrittenSoFar) {
     EXPECT_GE(file.size(), 65408u);
     EXPECT_LE(file.size(), 70000u);
     EXPECT_EQ(file, data.substr(0, file.size()));
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 // SIGTERM while the full buffer is written out (the pause after XOFF) ends the program with
@@ -143,7 +143,7 @@ TEST_F(AsciiReceive, ARequestToEndDuringAWriteOutSavesTheFile) {
     EXPECT_EQ(file.size(), expected.size());
     EXPECT_TRUE(file == expected);
     EXPECT_TRUE(screen_shows(tm, "File saved"));
-    EXPECT_FALSE(program.file_open());
+    EXPECT_FALSE(program.files().file_open());
 }
 
 TEST_F(AsciiReceive, HangupSavesWhatArrived) {

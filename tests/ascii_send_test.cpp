@@ -74,7 +74,7 @@ TEST_F(AsciiSend, AnAcknowledgementAloneDoesNotOpenThePromptWait) {
     EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
     EXPECT_TRUE(screen_shows(tm, "File not transfered"));
     EXPECT_TRUE(screen_shows(tm, "Keyboard now in control."));
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 TEST_F(AsciiSend, ANakInsteadOfTheEchoEndsTheSend) {
@@ -293,7 +293,7 @@ TEST_F(AsciiSend, AHangupEndsTheSendWithTheAbortText) {
     EXPECT_TRUE(printed(tm, "External Computer did not acknowledge data"));
     EXPECT_TRUE(printed(tm, "Keyboard now in control."));
     EXPECT_FALSE(printed(tm, "I/O ERROR"));
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 TEST_F(AsciiSend, CompletionWaitsForTheLineToGoQuiet) {

@@ -126,7 +126,7 @@ TEST(FileDialogueErrors, StayUntilAKeyThatIsNotSentAndTheNoteGivesTheCause) {
             EXPECT_TRUE(screen_shows(t.tm, "host text"));
             EXPECT_EQ(t.tm.sent(), "");
             EXPECT_EQ(files_under(t.tm.dir.path()), before);
-            EXPECT_EQ(t.program.file_in_use(), 0);
+            EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         }
     }
     if (!no_read_only_drive.empty()) GTEST_SKIP() << "no read-only drive: " << no_read_only_drive;

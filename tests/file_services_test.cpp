@@ -37,50 +37,51 @@ TEST_F(FileServices, ReadsAFileRecordByRecord) {
         content += static_cast<char>('a' + i % 26);
     tm.dir.write("DATA.TXT", content);
     in_program([&] {
-        ASSERT_TRUE(program.open_read_file("data.txt"));
-        EXPECT_EQ(program.file_size(), 300u);
-        TransferBuffer& buf = program.transfer_buffer();
-        EXPECT_EQ(program.read_record(0), 128);
-        EXPECT_EQ(program.read_record(128), 128);
-        EXPECT_EQ(program.read_record(256), 44);
-        EXPECT_EQ(program.read_record(384), 0);
+        ASSERT_TRUE(program.files().open_read_file("data.txt"));
+        EXPECT_EQ(program.files().file_size(), 300u);
+        TransferBuffer& buf = program.files().buffer();
+        EXPECT_EQ(program.files().read_record(0), 128);
+        EXPECT_EQ(program.files().read_record(128), 128);
+        EXPECT_EQ(program.files().read_record(256), 44);
+        EXPECT_EQ(program.files().read_record(384), 0);
         EXPECT_EQ(bytes_of(buf, 0, 300), content);
-        program.close_file();
+        program.files().close_file();
     });
 }
 
 TEST_F(FileServices, OpenReadFileMissingAndUnusableNames) {
     in_program([&] {
-        EXPECT_FALSE(program.open_read_file("NOSUCH.TXT"));
+        EXPECT_FALSE(program.files().open_read_file("NOSUCH.TXT"));
         EXPECT_FALSE(screen_shows(tm, "Incorrect file name"));
-        EXPECT_EQ(restart_entry([&] { program.open_read_file("nodir/x.txt"); }), Entry::Restart);
+        EXPECT_EQ(restart_entry([&] { program.files().open_read_file("nodir/x.txt"); }),
+                  Entry::Restart);
         EXPECT_TRUE(screen_shows(tm, "Incorrect file name"));
     });
 }
 
 TEST_F(FileServices, WritesWholeRecordsAndClosing) {
     in_program([&] {
-        ASSERT_TRUE(program.create_file("OUT.BIN"));
-        program.file_in_use() = 1;
-        TransferBuffer& buf = program.transfer_buffer();
+        ASSERT_TRUE(program.files().create_file("OUT.BIN"));
+        program.files().set_in_use(FileUse::transfer);
+        TransferBuffer& buf = program.files().buffer();
         for (int i = 0; i < 256; ++i)
             buf[i] = static_cast<uint8_t>(i);
-        EXPECT_TRUE(program.write_record(0));
-        EXPECT_TRUE(program.write_record(128));
-        program.close_file();
-        EXPECT_EQ(program.file_in_use(), 0);
+        EXPECT_TRUE(program.files().write_record(0));
+        EXPECT_TRUE(program.files().write_record(128));
+        program.files().close_file();
+        EXPECT_EQ(program.files().in_use(), FileUse::none);
         EXPECT_EQ(tm.dir.read("OUT.BIN"), bytes_of(buf, 0, 256));
         // Nothing is open any more.
-        EXPECT_FALSE(program.write_record(0));
-        EXPECT_EQ(program.read_record(0), 0);
+        EXPECT_FALSE(program.files().write_record(0));
+        EXPECT_EQ(program.files().read_record(0), 0);
     });
 }
 
 TEST_F(FileServices, CreateThatFailsReportsAndClearsFileInUse) {
     in_program([&] {
-        program.file_in_use() = 1;
-        EXPECT_FALSE(program.create_file("nodir/out.bin"));
-        EXPECT_EQ(program.file_in_use(), 0);
+        program.files().set_in_use(FileUse::transfer);
+        EXPECT_FALSE(program.files().create_file("nodir/out.bin"));
+        EXPECT_EQ(program.files().in_use(), FileUse::none);
         EXPECT_TRUE(screen_shows(tm, "Disk is full . . . File not transfered"));
     });
 }
@@ -102,8 +103,8 @@ TEST(FileServicesReplace, QuestionForAnExistingFile) {
             const uint32_t bells = machine.machine().console().screen().bell_count;
             machine.type(c.keys);
             const Entry e = restart_entry([&] {
-                EXPECT_TRUE(p.create_file_confirm("OLD.TXT"));
-                p.close_file();
+                EXPECT_TRUE(p.files().create_file_confirm("OLD.TXT"));
+                p.files().close_file();
             });
             EXPECT_EQ(e, c.replaced ? Entry::None : Entry::Restart);
             EXPECT_EQ(machine.dir.read("OLD.TXT"), c.replaced ? "" : "old content");
@@ -123,8 +124,8 @@ TEST(FileServicesReplace, QuestionForAnExistingFile) {
 
 TEST_F(FileServices, NoQuestionForANewFile) {
     in_program([&] {
-        EXPECT_TRUE(program.create_file_confirm("NEW.TXT"));
-        program.close_file();
+        EXPECT_TRUE(program.files().create_file_confirm("NEW.TXT"));
+        program.files().close_file();
         EXPECT_TRUE(tm.dir.exists("NEW.TXT"));
         EXPECT_FALSE(screen_shows(tm, "File already exists"));
     });

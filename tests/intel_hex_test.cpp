@@ -239,7 +239,7 @@ TEST_F(IntelHex, AReceiveThatStopsShortKeepsWhatArrived) {
                       "IN.BIN: records missing from address 0034h; the file holds the 52 bytes "
                       "before them");
         }
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         EXPECT_LT(t.tm.clock.now_us() - start_us, 12000000u);
     }
 }

@@ -383,7 +383,7 @@ TEST(PromptOpenFile, CancelledOpenedOrNotFound) {
         EXPECT_EQ(s.tm.text(0).substr(0, 10), "Send file:");
         EXPECT_EQ(s.tm.text(1), c.shown);
         if (c.result == OpenResult::Opened) {
-            EXPECT_EQ(s.program.file_size(), 5u);
+            EXPECT_EQ(s.program.files().file_size(), 5u);
         }
     }
 }

@@ -37,7 +37,7 @@ TEST_F(RecordingTest, SaveWritesTheLastCharactersHeldAndSub) {
             "1HREC.TXT\r");
         t.then_wait();
         EXPECT_FALSE(t.run());
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         EXPECT_EQ(t.tm.dir.read("REC.TXT"), data.substr(data.size() - c.kept) + "\x1A");
         // The buffer is empty again.
         EXPECT_EQ(t.program.recording().state().pos, 0);
@@ -80,7 +80,7 @@ TEST_F(RecordingTest, ShiftF7EmptiesTheBufferAndShowsRecording) {
         "1G");
     then_host("after");
     tm.env.then([this] {
-        EXPECT_EQ(program.file_in_use(), 2);
+        EXPECT_EQ(program.files().in_use(), FileUse::recording);
         EXPECT_EQ(tm.row(24).substr(50, 9), "Recording");
         tm.type(
             "\x1B"
@@ -136,7 +136,7 @@ TEST_F(RecordingTest, AWriteThatStoresLessKeepsTheTextWithItsSub) {
     EXPECT_EQ(tm.dir.read("REC.TXT"), std::string(500, 'r'));
     EXPECT_EQ(program.recording().state().pos, 1001);
     EXPECT_EQ(program.recording().state().buffer[1000], 0x1A);
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 TEST_F(RecordingTest, ATransferPausesKeepingAndItsEndResumesIt) {
@@ -173,7 +173,7 @@ TEST(RecordingSmallMachine, TheRingIsTheTransferBufferAndATransferEmptiesIt) {
     t.then_host("two");
     t.then_wait();
     t.tm.env.then([&] {
-        EXPECT_EQ(t.program.recording().state().buffer, t.program.transfer_buffer().data());
+        EXPECT_EQ(t.program.recording().state().buffer, t.program.files().buffer().data());
         t.tm.type(
             "\x1B"
             "1HREC.TXT\r");

@@ -497,17 +497,17 @@ TEST_F(SetupFile, SaveFailuresStayInThePopUpUntilAKeyThatIsNotSent) {
 TEST_F(SetupFile, SaveLeavesAnOpenTransferFileAlone) {
     tm.dir.write("DATA.TXT", std::string(200, 'd'));
     tm.env.then([&] {
-        ASSERT_TRUE(program.open_read_file("DATA.TXT"));
-        program.file_in_use() = 1;
+        ASSERT_TRUE(program.files().open_read_file("DATA.TXT"));
+        program.files().set_in_use(FileUse::transfer);
         tm.type(std::string(kSaveKey) + "y");
     });
     tm.env.then([&] {
         EXPECT_EQ(tm.dir.read("KSTKEY.DAT").size(), 1149u);
-        EXPECT_EQ(program.file_in_use(), 1);
-        EXPECT_EQ(program.file_size(), 200u);
-        EXPECT_EQ(program.read_record(0), 128);
-        EXPECT_EQ(program.transfer_buffer()[0], 'd');
-        program.close_file();
+        EXPECT_EQ(program.files().in_use(), FileUse::transfer);
+        EXPECT_EQ(program.files().file_size(), 200u);
+        EXPECT_EQ(program.files().read_record(0), 128);
+        EXPECT_EQ(program.files().buffer()[0], 'd');
+        program.files().close_file();
     });
     EXPECT_FALSE(run());
 }

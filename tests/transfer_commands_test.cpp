@@ -39,9 +39,9 @@ TEST_F(TransferCommands, SizeReport) {
         t.rec()[Field::baud_applied] = c.baud;
         t.tm.dir.write("F.BIN", std::string(c.size, 'x'));
         t.tm.env.then([&] {
-            ASSERT_TRUE(t.program.open_read_file("F.BIN"));
+            ASSERT_TRUE(t.program.files().open_read_file("F.BIN"));
             EXPECT_EQ(t.program.transfer().size_report(), c.text);
-            t.program.close_file();
+            t.program.files().close_file();
         });
         EXPECT_FALSE(t.run());
     }
@@ -154,7 +154,7 @@ TEST_F(TransferCommands, AbandonedDialogues) {
         t.then_wait();
         EXPECT_FALSE(t.run());
         EXPECT_TRUE(printed(t.tm, c.text));
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         EXPECT_EQ(t.tm.dir.read("OLD.TXT"), "old");
         // The main loop goes on: the host's text is shown, no transfer runs.
         EXPECT_TRUE(screen_shows(t.tm, "host text"));
@@ -210,7 +210,7 @@ TEST_F(TransferCommands, ACommandDuringAReceiveSavesTheFileInstead) {
         t.then_serve_until("File saved");
         EXPECT_FALSE(t.run());
         EXPECT_EQ(t.tm.dir.read("IN.TXT").substr(0, 18), "received so far\r\n\x1A");
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         // The command itself is not carried out.
         EXPECT_FALSE(screen_shows(t.tm, "To SEND a file:"));
         EXPECT_FALSE(screen_shows(t.tm, "Recording"));
@@ -230,7 +230,7 @@ TEST_F(TransferCommands, ACommandDuringASendAbandonsTheSend) {
     EXPECT_TRUE(screen_shows(tm, "Keyboard now in control."));
     EXPECT_FALSE(screen_shows(tm, "To RECEIVE a file:"));
     EXPECT_EQ(tm.dir.read("F.TXT"), file);
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 TEST_F(TransferCommands, ExitDuringAReceiveSavesAndGoesOnThenExits) {
@@ -278,7 +278,7 @@ TEST_F(TransferCommands, ATransferCommandWhileRecordingOpensTheSaveDialogue) {
     then_wait();
     EXPECT_FALSE(run());
     EXPECT_EQ(tm.dir.read("REC.TXT"), "recorded\x1A");
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
     EXPECT_EQ(tm.row(24).substr(50, 9), "         ");
 }
 

@@ -44,7 +44,7 @@ TEST_F(Xmodem, SentBlocksHoldTheFilePaddedWithSub) {
         EXPECT_EQ(peer.eots, 1);
         // The NAK the sender sends when it starts is the only stray byte.
         EXPECT_EQ(peer.stray, std::string(1, kNak));
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(Xmodem, StopKeyDuringAWaitAbortsTheSend) {
     EXPECT_FALSE(run());
     EXPECT_TRUE(screen_shows(tm, "Keyboard now in control."));
     EXPECT_EQ(peer.blocks.size(), 1u);
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 TEST_F(Xmodem, ReceivedFileIsTheBlocksAcknowledged) {
@@ -357,7 +357,7 @@ TEST_F(Xmodem, AReceiveEndedEarlyKeepsTheBlocksThatArrived) {
             EXPECT_EQ(t.program.machine().progress().note,
                       "IN.BIN: block 4 did not come; the file holds the 3 blocks before it");
         }
-        EXPECT_EQ(t.program.file_in_use(), 0);
+        EXPECT_EQ(t.program.files().in_use(), FileUse::none);
         EXPECT_FALSE(t.program.machine().progress().active);
     }
 }
@@ -543,7 +543,7 @@ TEST_F(Xmodem, StopKeyBeforeTheFirstBlockLeavesTheFileEmpty) {
     EXPECT_FALSE(run());
     EXPECT_TRUE(screen_shows(tm, "Keyboard now in control."));
     EXPECT_EQ(tm.dir.read("IN.BIN"), "");
-    EXPECT_EQ(program.file_in_use(), 0);
+    EXPECT_EQ(program.files().in_use(), FileUse::none);
 }
 
 TEST_F(Xmodem, ParityIsSetAsideForTheTransfer) {

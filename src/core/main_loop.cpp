@@ -58,8 +58,8 @@ Entry Program::enter(Entry e) {
                 transfer_.abandon_receive(e);
                 print_text(kKeyboardNowInControl);
                 key_messages_.reset_key_playback();
-                if (file_in_use_ == 1) close_file();
-                file_in_use_ = 0;
+                if (files_.in_use() == FileUse::transfer) files_.close_file();
+                files_.set_in_use(FileUse::none);
                 e = Entry::Restart;
                 break;
             case Entry::Restart:

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_services.h"
 #include "core/flow.h"
 #include "core/routine.h"
 #include "disk/disk_menu.h"
@@ -73,16 +74,7 @@ struct PopupState {
     ConsoleModes host_modes{};
 };
 
-// --- Setup file and file services: state ---
-// The one transfer file (file services) and the 64 KB buffer its records move through.
-using TransferBuffer = std::array<uint8_t, 65536>;
-struct FileState {
-    bool open = false;
-    uint16_t handle = 0;
-    uint32_t size = 0;  // length of the file last opened for reading
-    std::string name;   // as the user gave it, for the note of a failed write
-};
-
+// --- Setup file: state ---
 // The setup file: its name, fixed at start-up from the command line, and the handle while
 // start-up reads it.
 enum class SetupOpen : uint8_t { Found, NotFound, Unusable };
@@ -123,7 +115,7 @@ class Program {
     Recording& recording() { return recording_; }
     const PopupState& popup() const { return popup_; }
     const MachineState& machine_state() const { return machine_state_; }
-    uint8_t& file_in_use() { return file_in_use_; }
+    FileServices& files() { return files_; }
     bool& cr_breaks_line() { return cr_breaks_line_; }
     Tek& tek() { return tek_; }
     KeyMessages& key_messages() { return key_messages_; }
@@ -257,21 +249,6 @@ class Program {
     // --- Filter table ---
     Flow ctrl_filter(uint8_t ch);
 
-    // --- File services ---
-    bool open_read_file(std::string_view name);
-    bool create_file_confirm(std::string_view name);
-    void confirm_replace();
-    bool create_file(std::string_view name);
-    uint16_t read_record(uint16_t position);
-    bool write_record(uint16_t position);
-    // Writes n bytes to the open file; true only when all of them were written.
-    bool write_bytes(const uint8_t* p, uint16_t n);
-    void close_file();
-    bool file_open() const { return file_.open; }
-    uint32_t file_size() const { return file_.size; }
-    TransferBuffer& transfer_buffer() { return *transfer_buffer_; }
-    // --- end of file services ---
-
   private:
     KESTREL_RUNS_ROUTINES;
     // The core's routines of the hook table that need nothing but the character.
@@ -323,7 +300,7 @@ class Program {
     uint64_t held_under_ = 0;      // key_source_sets() when it was held back
     bool moved_ = true;            // the current pass moved a character
     bool printer_failed_ = false;  // printer copy failed on the last character received
-    uint8_t file_in_use_ = 0;
+    FileServices files_{*this};
     bool cr_breaks_line_ = true;
     Tek tek_{*this};
     Transfer transfer_{*this};
@@ -332,13 +309,8 @@ class Program {
     DiskMenu disk_menu_{*this};
 
     // --- Setup file and file services ---
-    void take_file_handle(uint16_t handle, std::string_view name);
-    void note_file_failure(std::string_view what, std::string_view name);
-    void show_file_failure(const char* text, const char* end);
     void start_with_loaded_setup();
     void check_loaded_record();
-    FileState file_;
-    std::unique_ptr<TransferBuffer> transfer_buffer_ = std::make_unique<TransferBuffer>();
     SetupFileState setup_file_;
     // --- end of setup file and file services ---
 };

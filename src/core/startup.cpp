@@ -32,7 +32,7 @@ void Program::startup() {
     machine_state_.j2_address = z200 ? kZ200J2Address : kZ100J2Address;
 
     // On a machine with little memory the recording shares the transfer buffer.
-    recording_.place(m_.memory_top() > 0x3000 ? nullptr : transfer_buffer_->data());
+    recording_.place(m_.memory_top() > 0x3000 ? nullptr : files_.buffer().data());
 
     m_.interrupts_off();
     machine_state_.found_j1 = m_.receive_descriptor(PortId::J1);
@@ -72,7 +72,7 @@ Entry Program::exit_to_dos() {
         return Entry::Restart;
     }
     close_popup();
-    if (file_in_use_ != 0) transfer_.finish_file_in_use();
+    if (files_.in_use() != FileUse::none) transfer_.finish_file_in_use();
     leave_to_dos();
     throw ProgramEnd{0};
 }

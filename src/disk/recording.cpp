@@ -47,9 +47,9 @@ void Recording::resume() {
 }
 
 Entry Recording::start_recording() {
-    if (p_.file_in_use() == 1) p_.transfer().finish_file_in_use();
+    if (p_.files().in_use() == FileUse::transfer) p_.transfer().finish_file_in_use();
     reset();
-    p_.file_in_use() = 2;
+    p_.files().set_in_use(FileUse::recording);
     p_.status_field(kStatusColumn, "Recording", true);
     return Entry::LoopTop;
 }
@@ -61,10 +61,10 @@ bool Recording::write_held() {
     const uint32_t m = held < kMostSaved ? held : kMostSaved;
     const uint32_t first = (s_.pos + kSize - m) % kSize;
     if (first < s_.pos || m == 0)
-        return p_.write_bytes(s_.buffer + first, static_cast<uint16_t>(m));
+        return p_.files().write_bytes(s_.buffer + first, static_cast<uint16_t>(m));
     const uint32_t to_end = kSize - first;
-    return p_.write_bytes(s_.buffer + first, static_cast<uint16_t>(to_end)) &&
-           p_.write_bytes(s_.buffer, s_.pos);
+    return p_.files().write_bytes(s_.buffer + first, static_cast<uint16_t>(to_end)) &&
+           p_.files().write_bytes(s_.buffer, s_.pos);
 }
 
 }  // namespace kestrel
@@ -74,7 +74,7 @@ namespace kestrel {
 // Steps of the save after the file name: the file created (the replace question asked), the
 // end-of-file mark stored, the text written.
 Entry Recording::save_to(std::string_view name) {
-    if (!p_.create_file_confirm(name)) {
+    if (!p_.files().create_file_confirm(name)) {
         reset();
         return Entry::Restart;
     }
@@ -82,10 +82,10 @@ Entry Recording::save_to(std::string_view name) {
     store(kSub);
     if (!write_held()) {
         p_.print_text("\r\nDisk is full . . . Partial file saved\r\n\n");
-        p_.close_file();
+        p_.files().close_file();
         return Entry::Restart;
     }
-    p_.close_file();
+    p_.files().close_file();
     reset();
     return Entry::LoopTop;
 }

@@ -19,19 +19,19 @@ constexpr int kPopupRows = 5;
 
 Entry Recording::save_recording() {
     // One file at a time: a transfer file still open is ended first.
-    if (p_.file_in_use() == 1) p_.transfer().finish_file_in_use();
+    if (p_.files().in_use() == FileUse::transfer) p_.transfer().finish_file_in_use();
     p_.status_field(kStatusColumn, "         ");
     p_.open_popup(kPopupRows, true);
     std::optional<LineEntry> named;
-    const uint8_t in_use = p_.file_in_use();
+    const FileUse in_use = p_.files().in_use();
     switch (p_.key_messages().prompt_open_file(kSavePrompt, &named)) {
         case OpenResult::Cancelled:
-            p_.file_in_use() = 0;
+            p_.files().set_in_use(FileUse::none);
             reset();
             return Entry::Restart;
         case OpenResult::Opened:
-            p_.close_file();
-            p_.file_in_use() = in_use;
+            p_.files().close_file();
+            p_.files().set_in_use(in_use);
             break;
         case OpenResult::NotFound:
             break;

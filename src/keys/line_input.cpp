@@ -46,7 +46,7 @@ OpenResult KeyMessages::prompt_open_file(const char* prompt, std::optional<LineE
         p_.print_text(kCommandAborted);
         return OpenResult::Cancelled;
     }
-    return p_.open_read_file(line->text) ? OpenResult::Opened : OpenResult::NotFound;
+    return p_.files().open_read_file(line->text) ? OpenResult::Opened : OpenResult::NotFound;
 }
 
 }  // namespace kestrel

@@ -76,8 +76,8 @@ void Transfer::flush_receive_buffer(bool mid_receive) {
     }
     for (uint32_t position = 0; position < end; position += kRecord) {
         const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(kRecord, end - position));
-        const bool written = n == kRecord ? p_.write_record(static_cast<uint16_t>(position))
-                                          : p_.write_bytes(buf + position, n);
+        const bool written = n == kRecord ? p_.files().write_record(static_cast<uint16_t>(position))
+                                          : p_.files().write_bytes(buf + position, n);
         if (!written) partial_file_abort();
     }
     if (filled > 0) {
@@ -104,7 +104,7 @@ void Transfer::cancel_sender() {
 void Transfer::end_receive() {
     p_.keys().stop_typed = 0;
     p_.keys().cancel_typed = false;
-    p_.close_file();
+    p_.files().close_file();
     s_.direction = TransferDirection::None;
     stop_progress();
 }
@@ -112,7 +112,7 @@ void Transfer::end_receive() {
 void Transfer::partial_file_abort() {
     cancel_sender();
     p_.print_text("\r\nDisk is full . . . Partial file saved\r\n\n");
-    p_.close_file();
+    p_.files().close_file();
     s_.direction = TransferDirection::None;
     stop_progress();
     p_.jump(Entry::Restart);
@@ -122,7 +122,7 @@ void Transfer::partial_file_abort() {
 // to the file; that byte can no longer be taken away. A binary receive ended this way did not
 // reach its protocol's end: it keeps what arrived, as it came, and says so.
 void Transfer::finish_receive() {
-    if (p_.file_in_use() == 2) p_.jump(p_.recording().save_recording());
+    if (p_.files().in_use() == FileUse::recording) p_.jump(p_.recording().save_recording());
     if (!protocol().text_file) {
         if (s_.hex_dropped) mark_hex_missing();
         save_partial_file(s_.hex_missing ? PartialEnd::Missing : PartialEnd::Stopped);

@@ -12,7 +12,7 @@ namespace kestrel {
 void Transfer::fill_send_buffer() {
     p_.delay(4);
     for (uint32_t position = 0; position < s_.buffer_limit; position += kRecord) {
-        const uint16_t count = p_.read_record(static_cast<uint16_t>(position));
+        const uint16_t count = p_.files().read_record(static_cast<uint16_t>(position));
         if (count < kRecord) {
             s_.data_end = static_cast<uint16_t>(position + count);
             s_.data_end_known = true;
@@ -24,13 +24,13 @@ void Transfer::fill_send_buffer() {
 
 int Transfer::next_file_byte() {
     if (s_.data_end_known && s_.buffer_pos == s_.data_end) {
-        p_.close_file();
+        p_.files().close_file();
         return -1;
     }
     const uint8_t b = buffer()[s_.buffer_pos++];
     if (s_.buffer_pos == s_.buffer_limit) fill_send_buffer();
     if (p_.keys().stop_typed != 0) {
-        p_.close_file();
+        p_.files().close_file();
         return -1;
     }
     ++p_.machine().progress().bytes;

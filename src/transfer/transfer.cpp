@@ -16,7 +16,7 @@ constexpr uint64_t kSettleStepUs = 10000;
 // next command that needs the file, and one that an abort has closed is over.
 void Transfer::reset_for_restart() {
     if (s_.direction == TransferDirection::Send ||
-        (s_.direction == TransferDirection::Receive && p_.file_in_use() != 1)) {
+        (s_.direction == TransferDirection::Receive && p_.files().in_use() != FileUse::transfer)) {
         s_.direction = TransferDirection::None;
         stop_progress();
     }
@@ -30,7 +30,7 @@ const ProtocolInfo& Transfer::protocol() const {
 }
 
 bool Transfer::receiving() const {
-    return s_.direction == TransferDirection::Receive && p_.file_in_use() == 1;
+    return s_.direction == TransferDirection::Receive && p_.files().in_use() == FileUse::transfer;
 }
 
 bool Transfer::xmodem_sending() const {
@@ -38,7 +38,7 @@ bool Transfer::xmodem_sending() const {
 }
 
 uint8_t* Transfer::buffer() {
-    return p_.transfer_buffer().data();
+    return p_.files().buffer().data();
 }
 
 Flow Transfer::call(Routine r, uint8_t ch) {
@@ -126,7 +126,7 @@ Flow Transfer::end_send(uint8_t ch) {
     } else {
         rec.set_hook(Slot::key_source, Routine::await_quiet_line);
     }
-    if (p_.file_open()) p_.close_file();
+    if (p_.files().file_open()) p_.files().close_file();
     s_.direction = TransferDirection::None;
     stop_progress();
     return {ch, Entry::RestartKeepSource};

@@ -80,7 +80,7 @@ Entry Transfer::send_file_prompted() {
 }
 
 Entry Transfer::send_command(bool xon_xoff, bool prompted) {
-    if (p_.file_in_use() != 0) finish_file_in_use();
+    if (p_.files().in_use() != FileUse::none) finish_file_in_use();
     prepare_send(xon_xoff, prompted);
     KeyMessages& lines = p_.key_messages();
     if (prompted) {
@@ -103,7 +103,7 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
             p_.press_any_key(kPressAnyKeyRow);
             return Entry::Restart;
         case OpenResult::Opened:
-            p_.file_in_use() = 1;
+            p_.files().set_in_use(FileUse::transfer);
             break;
     }
     const std::string name(named->text);
@@ -120,7 +120,7 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
 }
 
 Entry Transfer::receive_file() {
-    if (p_.file_in_use() != 0) finish_file_in_use();
+    if (p_.files().in_use() != FileUse::none) finish_file_in_use();
     prepare_receive();
     p_.tek().tek_leave_quiet();
     p_.open_popup(kDialogueRows, true);
@@ -128,10 +128,10 @@ Entry Transfer::receive_file() {
     std::optional<LineEntry> named;
     const OpenResult found = lines.prompt_open_file(kReceiveDialogue, &named);
     if (found == OpenResult::Cancelled) return Entry::Restart;
-    if (found == OpenResult::Opened) p_.close_file();
+    if (found == OpenResult::Opened) p_.files().close_file();
     const std::string name(named->text);
-    if (!p_.create_file_confirm(name)) return Entry::Restart;
-    p_.file_in_use() = 1;
+    if (!p_.files().create_file_confirm(name)) return Entry::Restart;
+    p_.files().set_in_use(FileUse::transfer);
     s_.direction = TransferDirection::Receive;
     p_.print_text(kReceiveCommandQuestion);
     const std::optional<uint8_t> command = tag_of(lines.line_input());

@@ -45,7 +45,7 @@ void Transfer::prepare_receive() {
 }
 
 std::string Transfer::size_report() const {
-    const uint32_t size = p_.file_size();
+    const uint32_t size = p_.files().file_size();
     std::string text = "\r\nFile to be sent is 0000000 bytes long.";
     format_decimal(size, 7, text, 21);
     if (protocol().blocks) {
@@ -121,7 +121,7 @@ Entry Transfer::start_receive(std::string_view name) {
 }
 
 void Transfer::finish_file_in_use() {
-    if (p_.file_in_use() == 2) p_.jump(p_.recording().save_recording());
+    if (p_.files().in_use() == FileUse::recording) p_.jump(p_.recording().save_recording());
     if (s_.direction == TransferDirection::Receive) finish_receive();
     // A file being sent is only read: the send is abandoned and the command not carried out.
     s_.direction = TransferDirection::None;
@@ -130,7 +130,7 @@ void Transfer::finish_file_in_use() {
 }
 
 void Transfer::line_hung_up(bool keep_running) {
-    if (s_.direction == TransferDirection::Receive && p_.file_in_use() == 1) {
+    if (s_.direction == TransferDirection::Receive && p_.files().in_use() == FileUse::transfer) {
         if (keep_running) finish_receive();
         try {
             finish_receive();
@@ -145,7 +145,7 @@ void Transfer::line_hung_up(bool keep_running) {
     if (keep_running) p_.jump(Entry::NoAckAbort);
     p_.print_text(kNoAck);
     p_.print_text(kKeyboardNowInControl);
-    if (p_.file_in_use() == 1) p_.close_file();
+    if (p_.files().in_use() == FileUse::transfer) p_.files().close_file();
 }
 
 // --- Xmodem's line format and start ---
