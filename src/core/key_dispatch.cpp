@@ -70,9 +70,9 @@ Entry Program::dispatch_key(uint8_t key) {
                         case 'E':
                             return transfer_.send_file_prompted();
                         case 'G':
-                            return recording_.start_recording();
+                            return recording_commands_.start_recording();
                         case 'H':
-                            return recording_.save_recording();
+                            return recording_commands_.save_recording();
                         case 'I':
                             return tek_.tek_enter();
                         case 'J':

@@ -267,8 +267,6 @@ Flow Program::call(Routine r, uint8_t ch) {
                     return transfer_.call(part_routine, c);
                 case RoutineOwner::keys:
                     return key_messages_.call(part_routine, c);
-                case RoutineOwner::recording:
-                    return recording_.call(part_routine, c);
                 case RoutineOwner::core:
                     break;
             }

@@ -12,9 +12,10 @@
 
 #include "core/file_services.h"
 #include "core/flow.h"
+#include "core/recording_ring.h"
 #include "core/routine.h"
 #include "disk/disk_menu.h"
-#include "disk/recording.h"
+#include "disk/recording_commands.h"
 #include "keys/key_messages.h"
 #include "platform/machine.h"
 #include "setup/setup_record.h"
@@ -112,7 +113,8 @@ class Program {
     LineState& line() { return line_; }
     KeyState& keys() { return keys_; }
     Transfer& transfer() { return transfer_; }
-    Recording& recording() { return recording_; }
+    RecordingRing& recording() { return recording_; }
+    RecordingCommands& recording_commands() { return recording_commands_; }
     const PopupState& popup() const { return popup_; }
     const MachineState& machine_state() const { return machine_state_; }
     FileServices& files() { return files_; }
@@ -256,6 +258,7 @@ class Program {
     Flow idle_key(uint8_t) { return {kNoChar}; }
     Flow idle_gate(uint8_t ch) { return {ch, ch == kNoChar ? Entry::LoopTop : Entry::None}; }
     Flow no_ack_abort(uint8_t ch) { return {ch, Entry::NoAckAbort}; }
+    uint8_t recording_store(uint8_t ch) { return recording_.store(ch); }
 
     void flow_control(uint16_t waiting);
     void host_xoff_arrived();
@@ -304,7 +307,8 @@ class Program {
     bool cr_breaks_line_ = true;
     Tek tek_{*this};
     Transfer transfer_{*this};
-    Recording recording_{*this};
+    RecordingRing recording_{rec_};
+    RecordingCommands recording_commands_{*this};
     KeyMessages key_messages_{*this};
     DiskMenu disk_menu_{*this};
 

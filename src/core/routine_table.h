@@ -22,7 +22,7 @@
     X(printer_copy_out, 0x07EE, core, S(printer_copy))                                           \
     X(echo_back, 0x07BF, core, S(special_echo))                                                  \
     X(tek_display, 0x022E, tek, S(display))                                                      \
-    X(recording_store, 0x168F, recording, S(record_text))                                        \
+    X(recording_store, 0x168F, core, S(record_text))                                             \
     X(ctrl_filter, 0x03CD, core, S(rx_filter) | S(filter_choice))                                \
     X(ack_watch, 0x02D9, transfer, S(ack_wait))                                                  \
     X(waiting_gate, 0x0366, transfer, S(send_gate))                                              \

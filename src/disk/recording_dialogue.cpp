@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/program.h"
-#include "disk/recording.h"
+#include "disk/recording_commands.h"
 #include "keys/key_messages.h"
 #include "transfer/transfer.h"
 
@@ -17,7 +17,7 @@ constexpr int kStatusColumn = 50;
 constexpr int kPopupRows = 5;
 }  // namespace
 
-Entry Recording::save_recording() {
+Entry RecordingCommands::save_recording() {
     // One file at a time: a transfer file still open is ended first.
     if (p_.files().in_use() == FileUse::transfer) p_.transfer().finish_file_in_use();
     p_.status_field(kStatusColumn, "         ");
@@ -27,7 +27,7 @@ Entry Recording::save_recording() {
     switch (p_.key_messages().prompt_open_file(kSavePrompt, &named)) {
         case OpenResult::Cancelled:
             p_.files().set_in_use(FileUse::none);
-            reset();
+            p_.recording().reset();
             return Entry::Restart;
         case OpenResult::Opened:
             p_.files().close_file();

@@ -1,20 +1,17 @@
 #pragma once
-// The recording of received text: everything the host sends is kept in a 64 KB ring, which
-// Shift F7 empties and Shift F8 saves to a file (or discards). A transfer pauses the keeping.
+// The recording of received text: everything the host sends is kept in a 64 KB ring, from the
+// receive stage on, except while a transfer pauses the keeping. Shift F7 and Shift F8 (the
+// recording commands) empty it and save it.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
-
-#include "core/flow.h"
-#include "core/routine.h"
 
 namespace kestrel {
 
-class Program;
+class SetupRecord;
 
 struct RecordingState {
     // The ring: an area of its own, or the transfer buffer on a machine with little memory.
@@ -24,22 +21,18 @@ struct RecordingState {
     bool shares_transfer_buffer = false;
 };
 
-class Recording {
+class RecordingRing {
   public:
     static constexpr size_t kSize = 65536;
-
-    explicit Recording(Program& program);
-    // The hook routines of this part, as a slot names them.
-    Flow call(Routine r, uint8_t ch);
-    Recording(const Recording&) = delete;
-    Recording& operator=(const Recording&) = delete;
+    // `record`'s record_text slot says whether characters are kept.
+    explicit RecordingRing(SetupRecord& record);
+    RecordingRing(const RecordingRing&) = delete;
+    RecordingRing& operator=(const RecordingRing&) = delete;
 
     RecordingState& state() { return s_; }
     const RecordingState& state() const { return s_; }
-
     // Start-up: where the ring lies; `transfer_buffer` null gives it an area of its own.
     void place(uint8_t* transfer_buffer);
-
     uint8_t store(uint8_t ch) {
         if (s_.pos == 0xFFFF) s_.wrapped = true;
         s_.buffer[s_.pos++] = ch;
@@ -56,23 +49,13 @@ class Recording {
             n -= m;
         }
     }
+    // Empty, keeping from now on.
     void reset();
     // The end of a transfer's pause.
     void resume();
 
-    // Shift F7 and Shift F8; each ends at an entry point of the main loop.
-    Entry start_recording();
-    Entry save_recording();
-    // The save once the name is known.
-    Entry save_to(std::string_view name);
-
   private:
-    KESTREL_RUNS_ROUTINES;
-    // The record_text routine: each received character kept, as store() keeps it.
-    uint8_t recording_store(uint8_t ch) { return store(ch); }
-    bool write_held();
-
-    Program& p_;
+    SetupRecord& record_;
     RecordingState s_;
     std::unique_ptr<std::array<uint8_t, kSize>> own_;
 };
