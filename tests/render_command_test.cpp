@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/backends/child_process.h"
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 #include "support/temp_dir.h"
 #include "ui/picture_files.h"
 

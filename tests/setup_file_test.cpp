@@ -202,7 +202,7 @@ TEST(SetupFileLoad, AFileThatIsNoSetupFileIsSaidToBeNone) {
                 }
             }
             EXPECT_EQ(s.tm.machine().line_get_config().baud_code(), 0x06);
-            const SetupFileState& file = s.program.setup_file();
+            const SetupFileState& file = s.program.setup().file();
             EXPECT_EQ(file.load, keys_loaded ? SetupLoad::KeysOnly : SetupLoad::NotSetupFile);
             EXPECT_EQ(file.held, c.held);
         });
@@ -275,7 +275,7 @@ TEST_F(SetupFile, NoFileGivesTheBuiltInRecordAndTheDefaultLine) {
         EXPECT_EQ(line.translations(), 0);
         EXPECT_EQ(line.port_address(), kZ100J2);
         EXPECT_FALSE(program.machine_state().restore_line);
-        EXPECT_EQ(program.setup_file_name(), "KSTKEY.DAT");
+        EXPECT_EQ(program.setup().file_name(), "KSTKEY.DAT");
     });
     EXPECT_FALSE(run());
 }
@@ -286,7 +286,7 @@ TEST_F(SetupFile, TheCommandLineNamesAHostPathOfAnyLength) {
     tm.dir.write("SETUP.DAT", bytes_of(saved_record()));
     command_line(" " + path);
     tm.env.then([&] {
-        EXPECT_EQ(program.setup_file_name(), path);
+        EXPECT_EQ(program.setup().file_name(), path);
         EXPECT_EQ(program.record()[Field::baud_option], 6);
     });
     EXPECT_FALSE(run());
@@ -299,9 +299,9 @@ TEST_F(SetupFile, AnUnusableNameIsReportedAndTheDefaultsApply) {
     tm.env.then([&] {
         EXPECT_FALSE(program.machine_state().restore_line);
         EXPECT_EQ(tm.machine().line_get_config().baud_code(), 0x06);
-        EXPECT_EQ(program.setup_file_name(), " KSTKEY.DAT");
+        EXPECT_EQ(program.setup().file_name(), " KSTKEY.DAT");
         // The text itself, which the start screen then covers.
-        EXPECT_EQ(program.open_setup_file(), SetupOpen::Unusable);
+        EXPECT_EQ(program.setup().open_setup_file(), SetupOpen::Unusable);
         EXPECT_TRUE(screen_shows(tm, "Incorrect file name"));
     });
     EXPECT_FALSE(run());

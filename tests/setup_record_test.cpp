@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 namespace kestrel {
 namespace {

@@ -152,7 +152,7 @@ int run_session(const Options& o) {
                      "its window is closed\n",
                      lost_display.c_str());
     }
-    std::fputs(setup_file_report(program->setup_file()).c_str(), stderr);
+    std::fputs(setup_file_report(program->setup().file()).c_str(), stderr);
     std::fputs(note_report(machine.progress().note).c_str(), stderr);
     if (const auto& wait = machine.ended_key_wait())
         std::fputs(ended_key_wait_report(wait->at_start_up, wait->prompt).c_str(), stderr);

@@ -60,9 +60,9 @@ Entry Program::dispatch_key(uint8_t key) {
                 } else {
                     switch (last) {
                         case 'A':
-                            return save_setup();
+                            return setup_.save_setup();
                         case 'B':
-                            return filter_editor();
+                            return setup_.filter_editor();
                         case 'C':
                             return transfer_.send_file_xon_xoff();
                         case 'D':
@@ -78,7 +78,7 @@ Entry Program::dispatch_key(uint8_t key) {
                         case 'J':
                             return printer_copy_on();
                         case 'K':
-                            return setup_command();
+                            return setup_.setup_command();
                         default:
                             break;
                     }

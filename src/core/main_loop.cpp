@@ -267,6 +267,8 @@ Flow Program::call(Routine r, uint8_t ch) {
                     return transfer_.call(part_routine, c);
                 case RoutineOwner::keys:
                     return key_messages_.call(part_routine, c);
+                case RoutineOwner::setup:
+                    return setup_.call(part_routine, c);
                 case RoutineOwner::core:
                     break;
             }

@@ -14,11 +14,12 @@
 #include "core/flow.h"
 #include "core/recording_ring.h"
 #include "core/routine.h"
+#include "core/setup_record.h"
 #include "disk/disk_menu.h"
 #include "disk/recording_commands.h"
 #include "keys/key_messages.h"
 #include "platform/machine.h"
-#include "setup/setup_record.h"
+#include "setup/setup.h"
 #include "tek/tek.h"
 #include "transfer/transfer.h"
 
@@ -75,32 +76,6 @@ struct PopupState {
     ConsoleModes host_modes{};
 };
 
-// --- Setup file: state ---
-// The setup file: its name, fixed at start-up from the command line, and the handle while
-// start-up reads it.
-enum class SetupOpen : uint8_t { Found, NotFound, Unusable };
-
-// What loading made of a file that was found: the current layout, an older one whose key
-// messages were taken over, the oldest one (nothing taken over), a file that holds no setup
-// record at all (nothing taken over), or a read error (the program ends).
-enum class SetupLoad : uint8_t { Current, KeysOnly, Oldest, NotSetupFile, ReadError };
-
-struct SetupFileState {
-    std::string name = "KSTKEY.DAT";
-    uint16_t handle = 0;
-    uint32_t size = 0;    // of the file found, as a seek to its end gives it
-    uint16_t loaded = 0;  // bytes of the record that the file held
-    // How start-up fared with it, for the user once the program has ended.
-    SetupOpen opened = SetupOpen::NotFound;
-    DosError open_error = DosError::None;
-    SetupLoad load = SetupLoad::Current;
-    std::string held;  // with NotSetupFile: what the file holds instead ("it holds 9 bytes ...")
-    bool read_failed = false;
-};
-
-struct SetupMenu;
-// --- end of setup file and file services: state ---
-
 class Program {
   public:
     explicit Program(Machine& machine);
@@ -118,6 +93,7 @@ class Program {
     const PopupState& popup() const { return popup_; }
     const MachineState& machine_state() const { return machine_state_; }
     FileServices& files() { return files_; }
+    Setup& setup() { return setup_; }
     bool& cr_breaks_line() { return cr_breaks_line_; }
     Tek& tek() { return tek_; }
     KeyMessages& key_messages() { return key_messages_; }
@@ -212,21 +188,9 @@ class Program {
     // --- Key dispatch ---
     Entry dispatch_key(uint8_t key);
 
-    // --- Setup: the record's file, the setup screen, the filter editor ---
-    void load_setup_at_start();
-    void wait_for_key_at_start();
-    Entry save_setup();
-    Entry setup_command();
-    Entry filter_editor();
-    SetupOpen open_setup_file();
-    SetupLoad load_setup();
-    const std::string& setup_file_name() const { return setup_file_.name; }
-    const SetupFileState& setup_file() const { return setup_file_; }
-    void setup_screen(const SetupMenu& menu);
     // Exit puts back the line device's or the printer device's configuration as found.
     void mark_restore_line() { machine_state_.restore_line = true; }
     void mark_restore_printer() { machine_state_.restore_printer = true; }
-    // --- end of setup ---
 
     // --- Receive display path ---
     uint8_t console_display(uint8_t ch) {
@@ -247,9 +211,6 @@ class Program {
     // --- Option hooks ---
     void apply_protocol();
     void apply_echo_display();
-
-    // --- Filter table ---
-    Flow ctrl_filter(uint8_t ch);
 
   private:
     KESTREL_RUNS_ROUTINES;
@@ -312,11 +273,7 @@ class Program {
     KeyMessages key_messages_{*this};
     DiskMenu disk_menu_{*this};
 
-    // --- Setup file and file services ---
-    void start_with_loaded_setup();
-    void check_loaded_record();
-    SetupFileState setup_file_;
-    // --- end of setup file and file services ---
+    Setup setup_{*this};
 };
 
 }  // namespace kestrel

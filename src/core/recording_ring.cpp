@@ -1,6 +1,6 @@
 #include "core/recording_ring.h"
 
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 namespace kestrel {
 

@@ -19,7 +19,7 @@ enum class Routine : uint16_t { KESTREL_ROUTINES(KESTREL_ROUTINE_ENUM, KESTREL_N
 #undef KESTREL_ROUTINE_ENUM
 
 // The part that runs a routine.
-enum class RoutineOwner : uint8_t { core, tek, transfer, keys };
+enum class RoutineOwner : uint8_t { core, tek, transfer, keys, setup };
 
 struct RoutineInfo {
     Routine routine;

@@ -23,7 +23,7 @@
     X(echo_back, 0x07BF, core, S(special_echo))                                                  \
     X(tek_display, 0x022E, tek, S(display))                                                      \
     X(recording_store, 0x168F, core, S(record_text))                                             \
-    X(ctrl_filter, 0x03CD, core, S(rx_filter) | S(filter_choice))                                \
+    X(ctrl_filter, 0x03CD, setup, S(rx_filter) | S(filter_choice))                               \
     X(ack_watch, 0x02D9, transfer, S(ack_wait))                                                  \
     X(waiting_gate, 0x0366, transfer, S(send_gate))                                              \
     X(closed_gate, 0x0360, transfer, S(send_gate))                                               \

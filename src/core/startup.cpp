@@ -47,7 +47,7 @@ void Program::startup() {
     machine_state_.found_line = m_.line_get_config();
     m_.interrupts_on();
 
-    load_setup_at_start();
+    setup_.load_setup_at_start();
     // A protocol given for this run stands as if chosen on the setup screen.
     // A protocol of kestrel's own, with no setup file byte, would be kept in kestrel's
     // configuration; the program's own protocols are the setup choice for this run.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 namespace kestrel {
 

@@ -1,6 +1,7 @@
 // The CTRL code filter table editor: shows the substitute of every control code and changes
 // one entry at a time, in memory only (Shift F1 saves it with the setup).
 #include "core/program.h"
+#include "setup/setup.h"
 
 namespace kestrel {
 
@@ -21,28 +22,28 @@ constexpr const char kAskSubstitute[] =
     "\r\nEnter Character to be Substituted for above CTRL Character: ";
 }  // namespace
 
-Entry Program::filter_editor() {
-    open_screen_popup();
+Entry Setup::filter_editor() {
+    p_.open_screen_popup();
     for (;;) {
-        print_text(kHeading);
+        p_.print_text(kHeading);
         for (uint8_t code = 0; code < 16; ++code) {
-            dos_print("       ");
-            show_filter_entry(code);
-            print_bar();
-            show_filter_entry(static_cast<uint8_t>(code + 16));
-            dos_print("\r\n");
+            p_.dos_print("       ");
+            p_.show_filter_entry(code);
+            p_.print_bar();
+            p_.show_filter_entry(static_cast<uint8_t>(code + 16));
+            p_.dos_print("\r\n");
         }
-        print_text(kAskCode);
+        p_.print_text(kAskCode);
         const uint8_t code = m_.dos().read_key_raw();
         if (code >= kFirstPrintable) {
-            close_popup();
+            p_.close_popup();
             return Entry::LoopTop;
         }
-        show_caret_char(code);
-        print_text(kAskSubstitute);
+        p_.show_caret_char(code);
+        p_.print_text(kAskSubstitute);
         const uint8_t substitute = m_.dos().read_key_raw();
         rec_.filter_table()[code] = substitute;
-        show_caret_char(substitute);
+        p_.show_caret_char(substitute);
     }
 }
 

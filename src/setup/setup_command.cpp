@@ -1,6 +1,7 @@
 // The Communications and Options Setup key: the setup screen, then the line device gets the
 // serial configuration if the screen changed it, and a warning when Xmodem meets parity.
 #include "core/program.h"
+#include "setup/setup.h"
 #include "setup/setup_menu.h"
 
 namespace kestrel {
@@ -13,15 +14,15 @@ constexpr int kWarningRows = 5;
 constexpr int kWarningPauseRow = 13;
 }  // namespace
 
-Entry Program::setup_command() {
+Entry Setup::setup_command() {
     const SerialConfig before = rec_.serial_config();
     auto push_if_changed = [&] {
         if (rec_.serial_config() == before) return;
-        apply_serial_config();
+        p_.apply_serial_config();
         if (line_.line_port == PortId::J1)
-            mark_restore_printer();
+            p_.mark_restore_printer();
         else
-            mark_restore_line();
+            p_.mark_restore_line();
     };
     // A break at the screen still gives the device what the record now says.
     try {
@@ -32,9 +33,9 @@ Entry Program::setup_command() {
     }
     push_if_changed();
     if (rec_.protocol_info().blocks && (line_.user_format & 0x0F) != 0x0C) {
-        open_popup(kWarningRows, true);
-        print_text(kXmodemParityWarning);
-        press_any_key(kWarningPauseRow);
+        p_.open_popup(kWarningRows, true);
+        p_.print_text(kXmodemParityWarning);
+        p_.press_any_key(kWarningPauseRow);
     }
     return Entry::KeyStage;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "setup/setup.h"
 #include "setup/setup_menu.h"
 #include "setup/slot_routines.h"
 
@@ -55,22 +56,22 @@ std::string what_it_holds(uint32_t size, const uint8_t* start, size_t read) {
 
 }  // namespace
 
-SetupOpen Program::open_setup_file() {
+SetupOpen Setup::open_setup_file() {
     const std::string_view tail = m_.dos().command_tail();
-    if (!tail.empty()) setup_file_.name = std::string(tail.substr(1));
-    const DosResult<uint16_t> opened = m_.dos().files().open(setup_file_.name, OpenMode::Read);
-    setup_file_.open_error = opened.error;
-    if (opened.error == DosError::FileNotFound) return setup_file_.opened = SetupOpen::NotFound;
+    if (!tail.empty()) file_.name = std::string(tail.substr(1));
+    const DosResult<uint16_t> opened = m_.dos().files().open(file_.name, OpenMode::Read);
+    file_.open_error = opened.error;
+    if (opened.error == DosError::FileNotFound) return file_.opened = SetupOpen::NotFound;
     if (!opened.ok()) {
-        print_text(kIncorrectFileName);
-        return setup_file_.opened = SetupOpen::Unusable;
+        p_.print_text(kIncorrectFileName);
+        return file_.opened = SetupOpen::Unusable;
     }
-    setup_file_.handle = opened.value;
+    file_.handle = opened.value;
     DosFileSystem& files = m_.dos().files();
     const DosResult<uint32_t> end = files.seek(opened.value, 0, SeekFrom::End);
-    setup_file_.size = end.ok() ? end.value : 0;
+    file_.size = end.ok() ? end.value : 0;
     files.seek(opened.value, 0, SeekFrom::Start);
-    return setup_file_.opened = SetupOpen::Found;
+    return file_.opened = SetupOpen::Found;
 }
 
 // The file is read into a copy of the record, which replaces the record only when reading
@@ -78,9 +79,9 @@ SetupOpen Program::open_setup_file() {
 // key messages keeps them first, in the key message area's layout: a file of another format
 // word whose key message area is not intact, or one of a single byte, is no setup file, and
 // nothing of it is taken.
-SetupLoad Program::load_setup() {
+SetupLoad Setup::load_setup() {
     DosFileSystem& files = m_.dos().files();
-    const uint16_t handle = setup_file_.handle;
+    const uint16_t handle = file_.handle;
     std::array<uint8_t, SetupRecord::kSize> image;
     std::memcpy(image.data(), rec_.data(), image.size());
     auto read = [&](uint16_t at, uint16_t n) {
@@ -91,7 +92,7 @@ SetupLoad Program::load_setup() {
 
     auto not_setup_file = [&](size_t read_bytes) {
         files.close(handle);
-        setup_file_.held = what_it_holds(setup_file_.size, image.data(), read_bytes);
+        file_.held = what_it_holds(file_.size, image.data(), read_bytes);
         return SetupLoad::NotSetupFile;
     };
 
@@ -125,14 +126,14 @@ SetupLoad Program::load_setup() {
     std::memcpy(rec_.data(), image.data(), image.size());
     rec_.note_hooks_changed();
     rec_.set_format(SetupRecord::kFormat);
-    setup_file_.loaded = loaded;
+    file_.loaded = loaded;
     check_loaded_record();
     return result;
 }
 
 // What a damaged file could bring in is put right: routines outside their slots, choices
 // outside their items, a key message area without its entries.
-void Program::check_loaded_record() {
+void Setup::check_loaded_record() {
     const SetupRecord built_in;
     for (Slot s : kAllSlots)
         if (!slot_may_hold(s, rec_.hook_code(s))) rec_.set_hook_code(s, built_in.hook_code(s));
@@ -144,39 +145,39 @@ void Program::check_loaded_record() {
     if (rec_[Field::next_tag] == 0) rec_[Field::next_tag] = 1;
 }
 
-void Program::load_setup_at_start() {
+void Setup::load_setup_at_start() {
     switch (open_setup_file()) {
         case SetupOpen::NotFound:
         case SetupOpen::Unusable:
-            default_serial_config();
+            p_.default_serial_config();
             return;
         case SetupOpen::Found:
             break;
     }
-    switch (setup_file_.load = load_setup()) {
+    switch (file_.load = load_setup()) {
         case SetupLoad::ReadError:
-            setup_file_.read_failed = true;
-            print_text(kLoadError);
-            leave_to_dos();
+            file_.read_failed = true;
+            p_.print_text(kLoadError);
+            p_.leave_to_dos();
             throw ProgramEnd{kEndOfProgramStatus};
         case SetupLoad::KeysOnly:
-            print_text(kKeysTakenOver);
+            p_.print_text(kKeysTakenOver);
             wait_for_key_at_start();
-            default_serial_config();
+            p_.default_serial_config();
             return;
         case SetupLoad::Oldest:
-            print_text(kKeysLost);
+            p_.print_text(kKeysLost);
             wait_for_key_at_start();
-            default_serial_config();
+            p_.default_serial_config();
             return;
         case SetupLoad::NotSetupFile:
-            print_text("\r\n");
-            print(setup_file_.name);
-            print_text(kNotSetupFile);
-            print(setup_file_.held);
-            print_text(kBuiltInUsed);
+            p_.print_text("\r\n");
+            p_.print(file_.name);
+            p_.print_text(kNotSetupFile);
+            p_.print(file_.held);
+            p_.print_text(kBuiltInUsed);
             wait_for_key_at_start();
-            default_serial_config();
+            p_.default_serial_config();
             return;
         case SetupLoad::Current:
             start_with_loaded_setup();
@@ -187,30 +188,30 @@ void Program::load_setup_at_start() {
 // A start-up text stays until a key is typed. The key is left for the main loop: a function
 // key arrives whole, so the key a text asks for (Ctrl F1 for the setup screen) does its work,
 // and no part of it reaches the host.
-void Program::wait_for_key_at_start() {
+void Setup::wait_for_key_at_start() {
     m_.con_peek();
 }
 
 // The line goes to the port the record names, with the record's configuration. A file that
 // ends before the configuration does gets the default one; the port address always follows
 // the port choice, so that a file from the other machine type still finds its port.
-void Program::start_with_loaded_setup() {
-    if (setup_file_.loaded < SetupRecord::kSerialConfigEnd) fill_default_serial_config();
+void Setup::start_with_loaded_setup() {
+    if (file_.loaded < SetupRecord::kSerialConfigEnd) p_.fill_default_serial_config();
     const PortId port = rec_[Field::port_option] == 0 ? PortId::J1 : PortId::J2;
     SerialConfig config = rec_.serial_config();
-    config.set_port_address(port_address(port));
+    config.set_port_address(p_.port_address(port));
     rec_.set_serial_config(config);
-    rec_.set_break_port(static_cast<uint16_t>(port_address(port) + 3));
+    rec_.set_break_port(static_cast<uint16_t>(p_.port_address(port) + 3));
     line_.line_port = port;
-    if (port == PortId::J1) machine_state_.restore_printer = true;
+    if (port == PortId::J1) p_.mark_restore_printer();
     const SerialConfig& compared =
-        port == PortId::J1 ? machine_state_.found_printer : machine_state_.found_line;
+        port == PortId::J1 ? p_.machine_state().found_printer : p_.machine_state().found_line;
     line_.user_format = config.bytes[6];
     // The line device itself must end up on this configuration too: on J1 it still holds
     // J2's when the printer device's matches.
     if (config != compared || config != m_.line_get_config()) {
-        apply_serial_config();
-        machine_state_.restore_line = true;
+        p_.apply_serial_config();
+        p_.mark_restore_line();
     }
 }
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 namespace kestrel {
 

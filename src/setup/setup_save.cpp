@@ -1,6 +1,7 @@
 // Shift F1: the setup record written to the setup file, byte for byte. The save uses a file of
 // its own, so that a transfer file that is open stays open.
 #include "core/program.h"
+#include "setup/setup.h"
 
 namespace kestrel {
 
@@ -24,29 +25,29 @@ void show_failure(Program& p, const char* text) {
 }
 }  // namespace
 
-Entry Program::save_setup() {
-    open_popup(kDialogueRows, true);
-    print_text(kSaveQuestion);
-    print(setup_file_.name);
-    print_text(kConfirm);
-    if (!ask_yes()) {
-        print_text(kCommandAborted);
-        close_popup();
+Entry Setup::save_setup() {
+    p_.open_popup(kDialogueRows, true);
+    p_.print_text(kSaveQuestion);
+    p_.print(file_.name);
+    p_.print_text(kConfirm);
+    if (!p_.ask_yes()) {
+        p_.print_text(kCommandAborted);
+        p_.close_popup();
         return Entry::LoopTop;
     }
-    print_text("\r\n");
+    p_.print_text("\r\n");
 
     DosFileSystem& files = m_.dos().files();
-    const DosResult<uint16_t> existing = files.open(setup_file_.name, OpenMode::Read);
+    const DosResult<uint16_t> existing = files.open(file_.name, OpenMode::Read);
     if (existing.ok()) {
         files.close(existing.value);
     } else if (existing.error != DosError::FileNotFound) {
-        show_failure(*this, kIncorrectFileName);
+        show_failure(p_, kIncorrectFileName);
         return Entry::Restart;
     }
     bool saved = false;
     // The key messages may hold logon passwords: a new setup file is for its owner alone.
-    const DosResult<uint16_t> created = files.create(setup_file_.name, 0, NewFileAccess::OwnerOnly);
+    const DosResult<uint16_t> created = files.create(file_.name, 0, NewFileAccess::OwnerOnly);
     if (created.ok()) {
         const DosResult<uint16_t> written =
             files.write(created.value, rec_.data(), SetupRecord::kSize);
@@ -54,11 +55,11 @@ Entry Program::save_setup() {
         saved = written.ok() && written.value == SetupRecord::kSize;
     }
     if (!saved) {
-        show_failure(*this, kDiskFull);
-        close_popup();
+        show_failure(p_, kDiskFull);
+        p_.close_popup();
         return Entry::LoopTop;
     }
-    close_popup();
+    p_.close_popup();
     return Entry::LoopTop;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/program.h"
 #include "platform/ascii.h"
+#include "setup/setup.h"
 #include "setup/setup_menu.h"
 
 namespace kestrel {
@@ -42,27 +43,27 @@ void change_choice(Program& p, const SetupItem& item, uint8_t choice) {
 }
 }  // namespace
 
-void Program::setup_screen(const SetupMenu& menu) {
-    open_screen_popup();
-    print(
+void Setup::setup_screen(const SetupMenu& menu) {
+    p_.open_screen_popup();
+    p_.print(
         "\x1B"
         "E\x1BY 2\x1Bp"
         "Communications Parameters and Options Setup\x1Bq");
-    dos_print(
+    p_.dos_print(
         "\r\n\nHighlight desired parameters with ARROW keys.\r\n\n"
         "Press RETURN to set paramters.\r\n\n");
-    print("\x1Bj");
+    p_.print("\x1Bj");
     for (int i = 0; i < menu.count; ++i) {
-        draw_item(*this, *menu.items[i]);
-        dos_print("\r\n");
+        draw_item(p_, *menu.items[i]);
+        p_.dos_print("\r\n");
     }
-    print("\x1BY& ");
+    p_.print("\x1BY& ");
 
     int current = 0;
     for (;;) {
         const uint8_t key = m_.dos().read_key();
         if (key == kCr) {
-            close_popup();
+            p_.close_popup();
             return;
         }
         if (key != kEsc) continue;
@@ -71,22 +72,22 @@ void Program::setup_screen(const SetupMenu& menu) {
             case 'A':
                 if (current > 0) {
                     --current;
-                    print(kCursorUp);
-                    dos_print("\r");
+                    p_.print(kCursorUp);
+                    p_.dos_print("\r");
                 }
                 break;
             case 'B':
                 if (current < menu.count - 1) {
                     ++current;
-                    print(kCursorDown);
-                    dos_print("\r");
+                    p_.print(kCursorDown);
+                    p_.dos_print("\r");
                 }
                 break;
             case 'C':
-                change_choice(*this, item, next_choice(item, rec_[item.choice]));
+                change_choice(p_, item, next_choice(item, rec_[item.choice]));
                 break;
             case 'D':
-                change_choice(*this, item, previous_choice(item, rec_[item.choice]));
+                change_choice(p_, item, previous_choice(item, rec_[item.choice]));
                 break;
             default:
                 break;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 namespace kestrel::testing {
 

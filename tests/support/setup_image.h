@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 namespace kestrel::testing {
 

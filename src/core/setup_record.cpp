@@ -1,4 +1,4 @@
-#include "setup/setup_record.h"
+#include "core/setup_record.h"
 
 #include <cstring>
 
