@@ -5,6 +5,7 @@
 #include <random>
 
 #include "keys/key_area.h"
+#include "keys/key_messages.h"
 #include "support/editor_session.h"
 
 namespace kestrel::testing {

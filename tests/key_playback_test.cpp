@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "keys/key_messages.h"
 #include "support/key_area_text.h"
 #include "support/program_fixture.h"
 #include "support/program_session.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keys/key_area.h"
+#include "keys/key_messages.h"
 #include "support/editor_session.h"
 
 namespace kestrel::testing {

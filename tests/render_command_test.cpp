@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backends/child_process.h"
 #include "core/setup_record.h"
+#include "platform/backends/child_process.h"
 #include "support/temp_dir.h"
 #include "ui/picture_files.h"
 

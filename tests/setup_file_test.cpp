@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "setup/setup.h"
 #include "support/program_fixture.h"
 #include "support/program_session.h"
 #include "support/screen_search.h"

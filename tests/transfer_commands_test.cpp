@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/transfer_fixture.h"
+#include "transfer/transfer.h"
 
 namespace kestrel::testing {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "core/program.h"
 #include "platform/screen.h"
+#include "setup/setup.h"
 
 namespace kestrel {
 

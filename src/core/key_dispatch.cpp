@@ -22,18 +22,18 @@ Entry Program::dispatch_key(uint8_t key) {
                 ch_ = kEsc;
                 return Entry::SendStage;
             case 'J':
-                return key_messages_.key_editor();
+                return parts_->command(Command::key_editor);
             case 'S':
             case 'T':
             case 'U':
             case 'V':
             case 'W':
-                return key_messages_.select_key(code - 'S' + 1);
+                return parts_->command(Command::key_message, code - 'S' + 1);
             case 'P':
             case 'Q':
             case 'R':
                 if (rec_[Field::f6_f8_option] != 0) break;
-                return key_messages_.select_key(code - 'P' + 6);
+                return parts_->command(Command::key_message, code - 'P' + 6);
             case '@':
                 keys_.literal_next = true;
                 return Entry::LoopTop;
@@ -45,8 +45,7 @@ Entry Program::dispatch_key(uint8_t key) {
                 return exit_to_dos();
             case 'L':
                 if (!tek_mode()) break;
-                tek_.tek_clear_home();
-                return Entry::LoopTop;
+                return parts_->command(Command::tek_clear_home);
             case '|':
                 return send_break();
             case '0':
@@ -54,31 +53,31 @@ Entry Program::dispatch_key(uint8_t key) {
                 prefix = code;
                 last = m_.con_get();
                 if (prefix == '0') {
-                    if (last == 'I') return tek_.tek_leave();
+                    if (last == 'I') return parts_->command(Command::tek_leave);
                     if (last == 'J') return printer_copy_off();
-                    if (last == 'K') return disk_menu_.special_menu();
+                    if (last == 'K') return parts_->command(Command::special_menu);
                 } else {
                     switch (last) {
                         case 'A':
-                            return setup_.save_setup();
+                            return parts_->command(Command::save_setup);
                         case 'B':
-                            return setup_.filter_editor();
+                            return parts_->command(Command::filter_editor);
                         case 'C':
-                            return transfer_.send_file_xon_xoff();
+                            return parts_->command(Command::send_xon_xoff);
                         case 'D':
-                            return transfer_.receive_file();
+                            return parts_->command(Command::receive);
                         case 'E':
-                            return transfer_.send_file_prompted();
+                            return parts_->command(Command::send_prompted);
                         case 'G':
-                            return recording_commands_.start_recording();
+                            return parts_->command(Command::start_recording);
                         case 'H':
-                            return recording_commands_.save_recording();
+                            return parts_->command(Command::save_recording);
                         case 'I':
-                            return tek_.tek_enter();
+                            return parts_->command(Command::tek_enter);
                         case 'J':
                             return printer_copy_on();
                         case 'K':
-                            return setup_.setup_command();
+                            return parts_->command(Command::setup_screen);
                         default:
                             break;
                     }
@@ -102,9 +101,7 @@ Entry Program::dispatch_key(uint8_t key) {
             if (rec_.protocol_info().text) {
                 Flow f = hook(Slot::receive_sink, key);
                 if (f.entry != Entry::None) return f.entry;
-                // The record receiver stores nothing of the key: the receive ends here.
-                if (rec_.protocol_info().records && transfer_.receiving())
-                    transfer_.finish_receive();
+                parts_->stop_key_typed();
             }
         }
         ch_ = key;

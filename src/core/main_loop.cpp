@@ -9,7 +9,9 @@ namespace {
 constexpr const char kIoError[] = "\r\nI/O ERROR OCCURED\r\n";
 }  // namespace
 
-Program::Program(Machine& machine) : m_(machine) {}
+Program::Program(Machine& machine) : m_(machine), parts_(make_parts(*this)) {}
+
+Program::~Program() = default;
 
 int Program::run() {
     Entry e = Entry::Restart;
@@ -27,7 +29,7 @@ int Program::run() {
         } catch (const ProgramEnd& end) {
             return end.status;
         } catch (const ExitRequested& x) {
-            transfer_.line_hung_up(false);
+            parts_->line_hung_up(false);
             leave_to_dos();
             return x.status;
         }
@@ -45,19 +47,19 @@ Entry Program::enter(Entry e) {
                 break;
             case Entry::IoError:
                 // The far end hung up: a file being received keeps what arrived.
-                if (line_hung_up()) transfer_.line_hung_up(true);
+                if (line_hung_up()) parts_->line_hung_up(true);
                 print_text(kIoError);
                 e = Entry::AbortToKeyboard;
                 break;
             case Entry::NoAckAbort:
-                transfer_.abandon_receive(e);
+                parts_->abandon_receive(e);
                 print_text(kNoAck);
                 e = Entry::AbortToKeyboard;
                 break;
             case Entry::AbortToKeyboard:
-                transfer_.abandon_receive(e);
+                parts_->abandon_receive(e);
                 print_text(kKeyboardNowInControl);
-                key_messages_.reset_key_playback();
+                parts_->reset_key_playback();
                 if (files_.in_use() == FileUse::transfer) files_.close_file();
                 files_.set_in_use(FileUse::none);
                 e = Entry::Restart;
@@ -89,13 +91,13 @@ void Program::restart_hooks() {
     rec_.set_hook(Slot::prompt_wait, Routine::no_op);
     rec_.set_hook(Slot::string_match, Routine::no_op);
     line_.host_xoff_seen = false;
-    transfer_.reset_for_restart();
+    parts_->reset_for_restart();
     rec_[Field::prompt_pacing] = 0;
     rec_.set_hook(Slot::ack_wait, Routine::no_op);
     rec_.set_hook(Slot::send_gate, Routine::idle_gate);
     rec_[Field::send_linefeeds_now] = rec_[Field::send_linefeeds];
     // apply_echo_display has already put the saved display back: only the screen is left.
-    if (was_tek) tek_.tek_screen_restore();
+    if (was_tek) parts_->tek_screen_restore();
     line_.watch_host_xoff = false;
     keys_.stop_typed = 0;
     held_back_ = false;
@@ -259,20 +261,8 @@ Entry Program::run_passes(Entry at) {
 // The core's routines run here; a part's routine goes to its part.
 Flow Program::call(Routine r, uint8_t ch) {
     return dispatch_routine<RoutineOwner::core>(
-        *this, r, ch, [this](RoutineOwner owner, Routine part_routine, uint8_t c) -> Flow {
-            switch (owner) {
-                case RoutineOwner::tek:
-                    return tek_.call(part_routine, c);
-                case RoutineOwner::transfer:
-                    return transfer_.call(part_routine, c);
-                case RoutineOwner::keys:
-                    return key_messages_.call(part_routine, c);
-                case RoutineOwner::setup:
-                    return setup_.call(part_routine, c);
-                case RoutineOwner::core:
-                    break;
-            }
-            return {c};
+        *this, r, ch, [this](RoutineOwner, Routine part_routine, uint8_t c) {
+            return parts_->call(part_routine, c);
         });
 }
 

@@ -12,18 +12,21 @@
 
 #include "core/file_services.h"
 #include "core/flow.h"
+#include "core/parts.h"
 #include "core/recording_ring.h"
 #include "core/routine.h"
 #include "core/setup_record.h"
-#include "disk/disk_menu.h"
-#include "disk/recording_commands.h"
-#include "keys/key_messages.h"
 #include "platform/machine.h"
-#include "setup/setup.h"
-#include "tek/tek.h"
-#include "transfer/transfer.h"
 
 namespace kestrel {
+
+// The parts the program owns (core/parts.h); their headers are theirs.
+class DiskMenu;
+class KeyMessages;
+class RecordingCommands;
+class Setup;
+class Tek;
+class Transfer;
 
 // The seconds deadline of the waits for the host's answer: an acknowledgement, a prompt
 // character, the next Xmodem block or Intel-hex record.
@@ -79,6 +82,9 @@ struct PopupState {
 class Program {
   public:
     explicit Program(Machine& machine);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     // Start-up, then the main loop until the program ends; returns the exit status.
     int run();
@@ -87,17 +93,21 @@ class Program {
     SetupRecord& record() { return rec_; }
     LineState& line() { return line_; }
     KeyState& keys() { return keys_; }
-    Transfer& transfer() { return transfer_; }
     RecordingRing& recording() { return recording_; }
-    RecordingCommands& recording_commands() { return recording_commands_; }
     const PopupState& popup() const { return popup_; }
     const MachineState& machine_state() const { return machine_state_; }
     FileServices& files() { return files_; }
-    Setup& setup() { return setup_; }
     bool& cr_breaks_line() { return cr_breaks_line_; }
-    Tek& tek() { return tek_; }
-    KeyMessages& key_messages() { return key_messages_; }
-    DiskMenu& disk_menu() { return disk_menu_; }
+    // What the core and the parts ask of the parts.
+    Parts& parts() { return *parts_; }
+    // The parts themselves, for those who know them (the assembly, the front ends' wiring, the
+    // tests); a part reaches another through parts() only.
+    Setup& setup();
+    Tek& tek();
+    Transfer& transfer();
+    KeyMessages& key_messages();
+    DiskMenu& disk_menu();
+    RecordingCommands& recording_commands();
 
     // --- Main loop and hook table ---
     [[gnu::noinline]] Flow call(Routine r, uint8_t ch);
@@ -266,14 +276,8 @@ class Program {
     bool printer_failed_ = false;  // printer copy failed on the last character received
     FileServices files_{*this};
     bool cr_breaks_line_ = true;
-    Tek tek_{*this};
-    Transfer transfer_{*this};
     RecordingRing recording_{rec_};
-    RecordingCommands recording_commands_{*this};
-    KeyMessages key_messages_{*this};
-    DiskMenu disk_menu_{*this};
-
-    Setup setup_{*this};
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace kestrel

@@ -18,7 +18,7 @@ void Program::flow_control(uint16_t waiting) {
 
 void Program::host_xoff_arrived() {
     line_.host_xoff_seen = true;
-    transfer_.arm_ack_wait();
+    parts_->arm_ack_wait();
     if (line_.xoff_sent) send_xon();
 }
 
@@ -59,7 +59,7 @@ uint8_t Program::line_out(uint8_t ch) {
     m_.line_put(ch);
     if (ch == kCr) {
         if (rec_[Field::send_linefeeds_now]) line_send(kLf);
-        if (rec_[Field::prompt_pacing]) transfer_.arm_prompt_wait();
+        if (rec_[Field::prompt_pacing]) parts_->arm_prompt_wait();
     }
     return ch;
 }

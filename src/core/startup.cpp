@@ -47,7 +47,7 @@ void Program::startup() {
     machine_state_.found_line = m_.line_get_config();
     m_.interrupts_on();
 
-    setup_.load_setup_at_start();
+    parts_->load_setup_at_start();
     // A protocol given for this run stands as if chosen on the setup screen.
     // A protocol of kestrel's own, with no setup file byte, would be kept in kestrel's
     // configuration; the program's own protocols are the setup choice for this run.
@@ -72,14 +72,14 @@ Entry Program::exit_to_dos() {
         return Entry::Restart;
     }
     close_popup();
-    if (files_.in_use() != FileUse::none) transfer_.finish_file_in_use();
+    if (files_.in_use() != FileUse::none) parts_->finish_file_in_use();
     leave_to_dos();
     throw ProgramEnd{0};
 }
 
 void Program::leave_to_dos() {
     print_text("\x1By1");
-    if (tek_mode()) tek_.tek_screen_restore();
+    if (tek_mode()) parts_->tek_screen_restore();
     print_text("\x1Bw");
     restore_devices();
 }

@@ -44,7 +44,7 @@ Entry DiskMenu::special_menu() {
             case 'd':
                 return list_key_messages();
             case 'e':
-                p_.key_messages().reset_key_playback();
+                p_.parts().reset_key_playback();
                 p_.close_popup();
                 return Entry::LoopTop;
             case 'z':

@@ -3,7 +3,6 @@
 
 #include "core/program.h"
 #include "platform/ascii.h"
-#include "transfer/transfer.h"
 
 namespace kestrel {
 
@@ -13,7 +12,7 @@ constexpr int kStatusColumn = 50;
 }  // namespace
 
 Entry RecordingCommands::start_recording() {
-    if (p_.files().in_use() == FileUse::transfer) p_.transfer().finish_file_in_use();
+    if (p_.files().in_use() == FileUse::transfer) p_.parts().finish_file_in_use();
     p_.recording().reset();
     p_.files().set_in_use(FileUse::recording);
     p_.status_field(kStatusColumn, "Recording", true);

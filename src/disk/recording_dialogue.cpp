@@ -4,8 +4,6 @@
 
 #include "core/program.h"
 #include "disk/recording_commands.h"
-#include "keys/key_messages.h"
-#include "transfer/transfer.h"
 
 namespace kestrel {
 
@@ -19,12 +17,12 @@ constexpr int kPopupRows = 5;
 
 Entry RecordingCommands::save_recording() {
     // One file at a time: a transfer file still open is ended first.
-    if (p_.files().in_use() == FileUse::transfer) p_.transfer().finish_file_in_use();
+    if (p_.files().in_use() == FileUse::transfer) p_.parts().finish_file_in_use();
     p_.status_field(kStatusColumn, "         ");
     p_.open_popup(kPopupRows, true);
     std::optional<LineEntry> named;
     const FileUse in_use = p_.files().in_use();
-    switch (p_.key_messages().prompt_open_file(kSavePrompt, &named)) {
+    switch (p_.parts().lines().prompt_open_file(kSavePrompt, &named)) {
         case OpenResult::Cancelled:
             p_.files().set_in_use(FileUse::none);
             p_.recording().reset();

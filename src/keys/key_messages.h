@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/dialogue_lines.h"
 #include "core/flow.h"
 #include "core/routine.h"
 
@@ -15,31 +16,17 @@ namespace kestrel {
 class Program;
 class KeyArea;
 
-// A line that line_input gave: its history entry's tag and its text, which lies in the key
-// message area and holds only until the area next changes.
-struct LineEntry {
-    uint8_t tag;
-    std::string_view text;
-};
-
-enum class OpenResult : uint8_t { Cancelled, Opened, NotFound };
-
-class KeyMessages {
+class KeyMessages final : public DialogueLines {
   public:
     explicit KeyMessages(Program& program) : p_(program) {}
     // The hook routines of this part, as a slot names them.
     Flow call(Routine r, uint8_t ch);
 
-    // --- Line input ---
-    // Reads a line where the cursor stands, after the caller's prompt. None when the line is
-    // left empty.
-    std::optional<LineEntry> line_input();
-    // The text of the most recent history entry with this tag (after a later line_input has
-    // moved the entries). None gives none; a tag not found aborts the command.
-    std::optional<std::string_view> find_entry(std::optional<uint8_t> tag);
-    // The file-name step of a file dialogue: the prompt, a line, then the file opened for
-    // reading. `line`, when given, gets the line that names the file.
-    OpenResult prompt_open_file(const char* prompt, std::optional<LineEntry>* line = nullptr);
+    // --- Line input (core/dialogue_lines.h) ---
+    std::optional<LineEntry> line_input() override;
+    std::optional<std::string_view> find_entry(std::optional<uint8_t> tag) override;
+    OpenResult prompt_open_file(const char* prompt,
+                                std::optional<LineEntry>* line = nullptr) override;
 
     // --- Key editor ---
     Entry key_editor();

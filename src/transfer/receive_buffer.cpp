@@ -122,7 +122,8 @@ void Transfer::partial_file_abort() {
 // to the file; that byte can no longer be taken away. A binary receive ended this way did not
 // reach its protocol's end: it keeps what arrived, as it came, and says so.
 void Transfer::finish_receive() {
-    if (p_.files().in_use() == FileUse::recording) p_.jump(p_.recording_commands().save_recording());
+    if (p_.files().in_use() == FileUse::recording)
+        p_.jump(p_.parts().command(Command::save_recording));
     if (!protocol().text_file) {
         if (s_.hex_dropped) mark_hex_missing();
         save_partial_file(s_.hex_missing ? PartialEnd::Missing : PartialEnd::Stopped);

@@ -33,6 +33,10 @@ bool Transfer::receiving() const {
     return s_.direction == TransferDirection::Receive && p_.files().in_use() == FileUse::transfer;
 }
 
+void Transfer::stop_key_typed() {
+    if (protocol().records && receiving()) finish_receive();
+}
+
 bool Transfer::xmodem_sending() const {
     return s_.direction == TransferDirection::Send && protocol().blocks;
 }

@@ -81,6 +81,9 @@ class Transfer {
     // A file is being received and something of it has arrived.
     bool receive_has_data() const;
     bool receiving() const;
+    // CTRL-Z or CTRL-C typed: a record receiver, which stores nothing of the key, ends the
+    // receive here.
+    void stop_key_typed();
     // The main loop leaves a receive at `e` (NoAckAbort, AbortToKeyboard): what arrived is
     // kept (this does not return then).
     void abandon_receive(Entry e);

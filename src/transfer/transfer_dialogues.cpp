@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/program.h"
-#include "keys/key_messages.h"
 #include "transfer/transfer.h"
 
 namespace kestrel {
@@ -82,9 +81,9 @@ Entry Transfer::send_file_prompted() {
 Entry Transfer::send_command(bool xon_xoff, bool prompted) {
     if (p_.files().in_use() != FileUse::none) finish_file_in_use();
     prepare_send(xon_xoff, prompted);
-    KeyMessages& lines = p_.key_messages();
+    DialogueLines& lines = p_.parts().lines();
     if (prompted) {
-        p_.tek().tek_leave_quiet();
+        p_.parts().tek_leave_quiet();
         p_.open_popup(kPromptRows, true);
         p_.print_text(kPromptQuestion);
         s_.prompt_char = p_.machine().con_get();
@@ -92,7 +91,7 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
         p_.print_text("\r\n");
         p_.close_popup();
     }
-    p_.tek().tek_leave_quiet();
+    p_.parts().tek_leave_quiet();
     p_.open_popup(kDialogueRows, true);
     std::optional<LineEntry> named;
     switch (lines.prompt_open_file(kSendDialogue, &named)) {
@@ -122,9 +121,9 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
 Entry Transfer::receive_file() {
     if (p_.files().in_use() != FileUse::none) finish_file_in_use();
     prepare_receive();
-    p_.tek().tek_leave_quiet();
+    p_.parts().tek_leave_quiet();
     p_.open_popup(kDialogueRows, true);
-    KeyMessages& lines = p_.key_messages();
+    DialogueLines& lines = p_.parts().lines();
     std::optional<LineEntry> named;
     const OpenResult found = lines.prompt_open_file(kReceiveDialogue, &named);
     if (found == OpenResult::Cancelled) return Entry::Restart;

@@ -121,7 +121,8 @@ Entry Transfer::start_receive(std::string_view name) {
 }
 
 void Transfer::finish_file_in_use() {
-    if (p_.files().in_use() == FileUse::recording) p_.jump(p_.recording_commands().save_recording());
+    if (p_.files().in_use() == FileUse::recording)
+        p_.jump(p_.parts().command(Command::save_recording));
     if (s_.direction == TransferDirection::Receive) finish_receive();
     // A file being sent is only read: the send is abandoned and the command not carried out.
     s_.direction = TransferDirection::None;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "keys/key_messages.h"
 #include "support/key_area_text.h"
 #include "support/test_machine.h"
 

@@ -14,6 +14,7 @@
 #include "support/screen_search.h"
 #include "support/test_machine.h"
 #include "support/transfer_keys.h"
+#include "transfer/transfer.h"
 
 namespace kestrel::testing {
 
