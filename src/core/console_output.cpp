@@ -1,8 +1,6 @@
-// Text printers, pop-up windows, the status line, HELP and HOME, the small formatters and
-// the routine that empties the serial line.
+#include "core/console_output.h"
+
 #include "core/control_glyphs.h"
-#include "core/program.h"
-#include "core/texts.h"
 #include "platform/ascii.h"
 
 namespace kestrel {
@@ -24,27 +22,27 @@ constexpr ConsoleModes kProgramModes = [] {
 }();
 }  // namespace
 
-void Program::print_dollar(const char* text) {
+void ConsoleOutput::print_dollar(const char* text) {
     for (const char* p = text; *p != '$'; ++p)
         m_.con_put(static_cast<uint8_t>(*p));
 }
 
-void Program::print_text(const char* text) {
+void ConsoleOutput::print_text(const char* text) {
     for (const char* p = text; *p != '\0'; ++p)
         m_.con_put(static_cast<uint8_t>(*p));
 }
 
-void Program::print(std::string_view text) {
+void ConsoleOutput::print(std::string_view text) {
     for (char c : text)
         m_.con_put(static_cast<uint8_t>(c));
 }
 
-void Program::dos_print(std::string_view text) {
+void ConsoleOutput::dos_print(std::string_view text) {
     for (char c : text)
         m_.dos().display_char(static_cast<uint8_t>(c));
 }
 
-void Program::move_cursor(int row, int col) {
+void ConsoleOutput::move_cursor(int row, int col) {
     m_.con_put(kEsc);
     m_.con_put('Y');
     m_.con_put(static_cast<uint8_t>(row + 0x20));
@@ -53,7 +51,7 @@ void Program::move_cursor(int row, int col) {
 
 // The pop-up and every dialogue in it draw in the program's modes; closing gives the host its
 // own back.
-void Program::open_popup(int rows, bool ruled) {
+void ConsoleOutput::open_popup(int rows, bool ruled) {
     if (popup_.saved_rows != 0) close_popup();
     popup_.host_modes = m_.console_modes();
     m_.set_console_modes(kProgramModes);
@@ -83,7 +81,7 @@ void Program::open_popup(int rows, bool ruled) {
     print_text("\x1BK");
 }
 
-void Program::open_screen_popup() {
+void ConsoleOutput::open_screen_popup() {
     open_popup(kScreenPopupRows, false);
     const uint8_t* shadow = m_.video().text_shadow(kLastScrollRow);
     std::copy(shadow, shadow + 80, popup_.row23.begin());
@@ -91,7 +89,7 @@ void Program::open_screen_popup() {
     popup_.row23_saved = true;
 }
 
-void Program::close_popup() {
+void ConsoleOutput::close_popup() {
     if (popup_.saved_rows == 0) return;
     m_.set_console_modes(kProgramModes);
     move_cursor(kFirstPopupRow(popup_.saved_rows), 0);
@@ -115,7 +113,7 @@ void Program::close_popup() {
 // Reverse video and graphics characters are switched on and off around the cells that had
 // them, the control-glyph table is chosen for the cells drawn from it; the row ends in the
 // looks of plain text.
-void Program::put_saved_row(const SavedRow& chars, const SavedRow& looks) {
+void ConsoleOutput::put_saved_row(const SavedRow& chars, const SavedRow& looks) {
     const GlyphTable* font = m_.font_base();
     bool reverse = false, graphics = false, glyphs = false;
     for (int c = 0; c < 80; ++c) {
@@ -149,7 +147,7 @@ void Program::put_saved_row(const SavedRow& chars, const SavedRow& looks) {
 
 // A status line field: the cursor is kept, the 25th line turned on. It is drawn in the
 // program's modes, and the host's (the place its ESC j saved too) are put back.
-void Program::status_field(int column, std::string_view text, bool bell) {
+void ConsoleOutput::status_field(int column, std::string_view text, bool bell) {
     const ConsoleModes host = m_.console_modes();
     m_.set_console_modes(kProgramModes);
     print_text("\x1Bj\x1Bx1");
@@ -160,19 +158,7 @@ void Program::status_field(int column, std::string_view text, bool bell) {
     m_.set_console_modes(host);
 }
 
-Entry Program::status_line_off() {
-    print_text("\x1By1");
-    return Entry::KeyStage;
-}
-
-Entry Program::show_help() {
-    open_popup(23, true);
-    print_text(help_key_list());
-    press_any_key(22);
-    return Entry::LoopTop;
-}
-
-void Program::press_any_key(int row) {
+void ConsoleOutput::press_any_key(int row) {
     m_.con_put(kEsc);
     m_.con_put('Y');
     m_.con_put(static_cast<uint8_t>(row + 0x20));
@@ -187,7 +173,7 @@ void Program::press_any_key(int row) {
 // The keys typed before the failure was shown answered questions that will not be asked: they
 // go, and the pause waits for a key typed after it. The EXIT key, typed ahead or as that key,
 // is left for the main loop to take. A function key is taken whole, with its code.
-void Program::failure_pause() {
+void ConsoleOutput::failure_pause() {
     print_text("  Press any key to continue");
     Console& console = m_.console();
     if (console.exit_key_waiting()) {
@@ -203,15 +189,15 @@ void Program::failure_pause() {
     if (code == '0' || code == '1') m_.con_get();
 }
 
-void Program::print_spaces() {
+void ConsoleOutput::print_spaces() {
     dos_print("    ");
 }
 
-void Program::print_bar() {
+void ConsoleOutput::print_bar() {
     dos_print("|    ");
 }
 
-void Program::show_caret_char(uint8_t ch) {
+void ConsoleOutput::show_caret_char(uint8_t ch) {
     if (ch < 0x20) {
         m_.dos().display_char('^');
         m_.dos().display_char(static_cast<uint8_t>(ch | 0x40));
@@ -222,22 +208,14 @@ void Program::show_caret_char(uint8_t ch) {
     print_spaces();
 }
 
-void Program::show_hex_byte(uint8_t b) {
+void ConsoleOutput::show_hex_byte(uint8_t b) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     m_.dos().display_char(static_cast<uint8_t>(kDigits[b >> 4]));
     m_.dos().display_char(static_cast<uint8_t>(kDigits[b & 0x0F]));
     print_spaces();
 }
 
-void Program::show_filter_entry(uint8_t code) {
-    show_caret_char(code);
-    print_spaces();
-    show_hex_byte(code);
-    print_spaces();
-    show_caret_char(rec_.filter_table()[code]);
-}
-
-void Program::drain_line() {
+void ConsoleOutput::drain_line() {
     while (m_.line_status() & kStatusInputWaiting)
         m_.line_get();
 }

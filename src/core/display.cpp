@@ -66,7 +66,7 @@ uint8_t Program::printer_copy_out(uint8_t ch) {
     if (print_char(ch) && (ch != kCr || !rec_[Field::send_linefeeds_now] || print_char(kLf)))
         return ch;
     rec_.set_hook(Slot::printer_copy, Routine::no_op);
-    printer_failed_ = true;
+    pass_.printer_failed = true;
     return ch;
 }
 

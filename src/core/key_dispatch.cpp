@@ -2,15 +2,28 @@
 // ESC sequences go to the host unchanged, ^C, ^Z and CAN are marked for the transfers, and
 // every other key goes on to the send stage.
 #include "core/program.h"
+#include "core/texts.h"
 #include "platform/ascii.h"
 
 namespace kestrel {
+
+Entry Program::status_line_off() {
+    print_text("\x1By1");
+    return Entry::KeyStage;
+}
+
+Entry Program::show_help() {
+    open_popup(23, true);
+    print_text(help_key_list());
+    press_any_key(22);
+    return Entry::LoopTop;
+}
 
 Entry Program::dispatch_key(uint8_t key) {
     // The ESC key typed alone goes to the host at once, as ESC ^F sends it, instead of waiting
     // for a key that would make a command of it.
     if (key == kEsc && m_.con_key_alone()) {
-        ch_ = kEsc;
+        pass_.ch = kEsc;
         return Entry::SendStage;
     }
     if (key == kEsc) {
@@ -19,7 +32,7 @@ Entry Program::dispatch_key(uint8_t key) {
         uint8_t last = code;
         switch (code) {
             case kCtrlF:
-                ch_ = kEsc;
+                pass_.ch = kEsc;
                 return Entry::SendStage;
             case 'J':
                 return parts_->command(Command::key_editor);
@@ -104,11 +117,11 @@ Entry Program::dispatch_key(uint8_t key) {
                 parts_->stop_key_typed();
             }
         }
-        ch_ = key;
+        pass_.ch = key;
         return Entry::SendStage;
     }
     if (key == kCan && rec_.protocol_info().blocks) keys_.cancel_typed = true;
-    ch_ = key;
+    pass_.ch = key;
     return Entry::SendStage;
 }
 

@@ -9,7 +9,7 @@ namespace {
 constexpr const char kIoError[] = "\r\nI/O ERROR OCCURED\r\n";
 }  // namespace
 
-Program::Program(Machine& machine) : m_(machine), parts_(make_parts(*this)) {}
+Program::Program(Machine& machine) : ConsoleOutput(machine), parts_(make_parts(*this)) {}
 
 Program::~Program() = default;
 
@@ -100,19 +100,19 @@ void Program::restart_hooks() {
     if (was_tek) parts_->tek_screen_restore();
     line_.watch_host_xoff = false;
     keys_.stop_typed = 0;
-    held_back_ = false;
-    moved_ = true;
+    pass_.held_back = false;
+    pass_.moved = true;
 }
 
 void Program::plan_receive_stage() {
-    planned_hooks_ = rec_.hook_changes();
+    pass_.planned_hooks = rec_.hook_changes();
     const Routine record = rec_.hook(Slot::record_text);
-    plain_records_ = record == Routine::recording_store;
-    plain_receive_ = (plain_records_ || record == Routine::no_op) &&
-                     rec_.hook(Slot::display) == Routine::console_display;
+    pass_.plain_records = record == Routine::recording_store;
+    pass_.plain_receive = (pass_.plain_records || record == Routine::no_op) &&
+                          rec_.hook(Slot::display) == Routine::console_display;
     for (Slot s : {Slot::ack_wait, Slot::rx_filter, Slot::prompt_wait, Slot::printer_copy,
                    Slot::special_echo, Slot::receive_sink, Slot::string_match})
-        plain_receive_ = plain_receive_ && rec_.hook(s) == Routine::no_op;
+        pass_.plain_receive = pass_.plain_receive && rec_.hook(s) == Routine::no_op;
 }
 
 // Received text from a pty or socket, in the idle state: the passes over a run of characters
@@ -137,10 +137,17 @@ size_t Program::receive_text_run() {
     const bool line_end_free = rec_[Field::rx_linefeeds] != 0 && rec_[Field::hold_vt52] == 0;
     const size_t k = m_.console().write_run(p, n, !line_end_free);
     if (k == 0) return 0;
-    if (plain_records_) recording_.store_run(p, k);
-    ch_ = p[k - 1];
+    if (pass_.plain_records) recording_.store_run(p, k);
+    pass_.ch = p[k - 1];
     m_.line_consume(k);
     return k;
+}
+
+// The send stage has its next character to give: the gate is open to a send source (a retry has
+// just opened it, say), so the pass must not wait for input.
+bool Program::send_ready() const {
+    return rec_.hook(Slot::send_gate) == Routine::no_op &&
+           rec_.hook(Slot::send_source) != Routine::no_op;
 }
 
 // Only the XON wait counts passes; the other waits run on the seconds deadline or on the
@@ -164,26 +171,26 @@ bool within_pass(Entry e) {
 Entry Program::run_passes(Entry at) {
     for (;;) {
         if (at == Entry::LoopTop) {
-            if (!moved_ && !send_ready()) m_.idle(idle_wait());
-            if (rec_.hook_changes() != planned_hooks_) {
+            if (!pass_.moved && !send_ready()) m_.idle(idle_wait());
+            if (rec_.hook_changes() != pass_.planned_hooks) {
                 plan_receive_stage();
                 // Printer copy that failed on the last character turned itself off, which
                 // brings the plan here: the error is reported now that the character is shown.
-                if (printer_failed_) {
-                    printer_failed_ = false;
+                if (pass_.printer_failed) {
+                    pass_.printer_failed = false;
                     printer_copy_off();
                     return Entry::IoError;
                 }
             }
             const bool received = poll_line() & kStatusInputWaiting;
-            moved_ = received;
+            pass_.moved = received;
             if (!received) {
-            } else if (plain_receive_) {
+            } else if (pass_.plain_receive) {
                 if (receive_text_run() == 0) {
                     const uint8_t ch = read_line_char();
-                    if (plain_records_) recording_.store(ch);
+                    if (pass_.plain_records) recording_.store(ch);
                     console_display(ch);
-                    ch_ = ch;
+                    pass_.ch = ch;
                 }
             } else {
                 Flow f{read_line_char()};
@@ -199,7 +206,7 @@ Entry Program::run_passes(Entry at) {
                     f.ch = before_sink;  // display gets the character as it was before the sink
                     if (through(Slot::display)) through(Slot::string_match);
                 }
-                ch_ = f.ch;
+                pass_.ch = f.ch;
                 if (f.entry != Entry::None) {
                     at = f.entry;
                     if (within_pass(at)) continue;
@@ -209,29 +216,29 @@ Entry Program::run_passes(Entry at) {
             at = Entry::KeyStage;
         }
         if (at == Entry::KeyStage) {
-            if (held_back_ && held_under_ == rec_.key_source_sets()) {
-                ch_ = held_char_;
+            if (pass_.held_back && pass_.held_under == rec_.key_source_sets()) {
+                pass_.ch = pass_.held_char;
             } else {
                 Flow f{kNoChar};
                 if (rec_.hook(Slot::key_source) != Routine::idle_key)
-                    f = hook(Slot::key_source, ch_);
-                ch_ = f.ch;
+                    f = hook(Slot::key_source, pass_.ch);
+                pass_.ch = f.ch;
                 if (f.entry != Entry::None) {
-                    held_back_ = false;
+                    pass_.held_back = false;
                     at = f.entry;
                     if (within_pass(at)) continue;
                     return at;
                 }
             }
-            held_back_ = false;
+            pass_.held_back = false;
             // A typed key goes first; the key source's character waits for a later pass.
             if (m_.con_ready()) {
-                if (ch_ != kNoChar) {
-                    held_back_ = true;
-                    held_char_ = ch_;
-                    held_under_ = rec_.key_source_sets();
+                if (pass_.ch != kNoChar) {
+                    pass_.held_back = true;
+                    pass_.held_char = pass_.ch;
+                    pass_.held_under = rec_.key_source_sets();
                 }
-                moved_ = true;
+                pass_.moved = true;
                 at = dispatch_key(m_.con_get());
                 if (within_pass(at)) continue;
                 return at;
@@ -239,21 +246,21 @@ Entry Program::run_passes(Entry at) {
             at = Entry::SendStage;
         }
         // Send stage.
-        if (ch_ == kNoChar && rec_.hook(Slot::send_gate) == Routine::idle_gate) {
+        if (pass_.ch == kNoChar && rec_.hook(Slot::send_gate) == Routine::idle_gate) {
             at = Entry::LoopTop;
             continue;
         }
-        Flow f = hook(Slot::send_gate, ch_);
+        Flow f = hook(Slot::send_gate, pass_.ch);
         if (f.entry == Entry::None) f = hook(Slot::send_source, f.ch);
         if (f.entry == Entry::None) f = hook(Slot::local_echo, f.ch);
-        ch_ = f.ch;
+        pass_.ch = f.ch;
         if (f.entry != Entry::None) {
             at = f.entry;
             if (within_pass(at)) continue;
             return at;
         }
-        line_out(ch_);
-        moved_ = true;
+        line_out(pass_.ch);
+        pass_.moved = true;
         at = Entry::LoopTop;
     }
 }

@@ -124,6 +124,16 @@ bool Program::deadline_passed() {
     return second >= line_.deadline_second;
 }
 
+uint16_t Program::port_address(PortId port) const {
+    return port == PortId::J1 ? machine_state_.j1_address : machine_state_.j2_address;
+}
+
+// The far end of the line has hung up (the port stays closed until a key reopens it).
+bool Program::line_hung_up() {
+    const SerialPort* port = m_.line_device_port();
+    return port && port->hung_up_reported();
+}
+
 void Program::default_serial_config() {
     fill_default_serial_config();
     apply_serial_config();

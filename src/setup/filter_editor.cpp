@@ -20,6 +20,14 @@ constexpr const char kAskCode[] =
     "Enter CTRL Character to be Modified (Use SPACE BAR to EXIT): ";
 constexpr const char kAskSubstitute[] =
     "\r\nEnter Character to be Substituted for above CTRL Character: ";
+// A line of the table: the control code, its hexadecimal value and its substitute.
+void show_filter_entry(Program& p, uint8_t code) {
+    p.show_caret_char(code);
+    p.print_spaces();
+    p.show_hex_byte(code);
+    p.print_spaces();
+    p.show_caret_char(p.record().filter_table()[code]);
+}
 }  // namespace
 
 Entry Setup::filter_editor() {
@@ -28,9 +36,9 @@ Entry Setup::filter_editor() {
         p_.print_text(kHeading);
         for (uint8_t code = 0; code < 16; ++code) {
             p_.dos_print("       ");
-            p_.show_filter_entry(code);
+            show_filter_entry(p_, code);
             p_.print_bar();
-            p_.show_filter_entry(static_cast<uint8_t>(code + 16));
+            show_filter_entry(p_, static_cast<uint8_t>(code + 16));
             p_.dos_print("\r\n");
         }
         p_.print_text(kAskCode);
