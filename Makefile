@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test bench fuzz format clean
+.PHONY: all deps configure build run test check walls bench fuzz format clean
 
 all: build
 
@@ -31,6 +31,14 @@ run:
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The fast inner loop: the tests of one piece and of the whole program on the test machine.
+check: build
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L 'unit|scenario'
+
+# The walls between the layers and parts, held against the includes.
+walls:
+	@scripts/check-walls src
 
 # The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 7 by default)
 # compare kestrel with tmux and the bare pty within each round.

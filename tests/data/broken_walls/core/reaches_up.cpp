@@ -1,0 +1,2 @@
+// The core reaching up into a part: the walls refuse it.
+#include "transfer/transfer.h"
