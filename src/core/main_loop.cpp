@@ -268,9 +268,8 @@ Entry Program::run_passes(Entry at) {
 // The core's routines run here; a part's routine goes to its part.
 Flow Program::call(Routine r, uint8_t ch) {
     return dispatch_routine<RoutineOwner::core>(
-        *this, r, ch, [this](RoutineOwner, Routine part_routine, uint8_t c) {
-            return parts_->call(part_routine, c);
-        });
+        *this, r, ch,
+        [this](RoutineOwner, RoutineRow row, uint8_t c) { return parts_->call(row, c); });
 }
 
 }  // namespace kestrel

@@ -37,8 +37,8 @@ class Parts {
   public:
     virtual ~Parts() = default;
 
-    // A part's routine in a hook slot.
-    virtual Flow call(Routine r, uint8_t ch) = 0;
+    // A part's routine in a hook slot, by its row of the table.
+    virtual Flow call(RoutineRow row, uint8_t ch) = 0;
     // A command key's work; `number` is the key message's for Command::key_message.
     virtual Entry command(Command c, int number = 0) = 0;
 

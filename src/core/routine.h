@@ -63,16 +63,33 @@ Flow routine_result(uint8_t ch, Run&& run) {
     }
 }
 
-// A part's dispatch: the routine `r` of `Owner`, run as its member function of the same name
-// on `part`; a routine of another owner goes to `other` with that owner. Each part calls this
-// from its own call(), and befriends it (KESTREL_RUNS_ROUTINES) so that the routines may stay
-// private.
-#define KESTREL_ROUTINE_CASE(name, code, owner, slots)                \
-    case Routine::name:                                               \
-        if constexpr (Owner == RoutineOwner::owner) {                 \
-            return routine_result(ch, [&] { return part.name(ch); }); \
-        } else {                                                      \
-            return other(RoutineOwner::owner, r, ch);                 \
+// Each routine's row in the table, from 0.
+#define KESTREL_ROUTINE_ROW(name, code, owner, slots) name,
+enum class RoutineRow : uint8_t { KESTREL_ROUTINES(KESTREL_ROUTINE_ROW, KESTREL_NO_SLOTS) };
+#undef KESTREL_ROUTINE_ROW
+
+// The routine R run as its part's member function of the same name. A part befriends this
+// (KESTREL_RUNS_ROUTINES) so that its routines may stay private.
+#define KESTREL_ROUTINE_RUN(name, code, owner, slots)             \
+    if constexpr (R == Routine::name) {                           \
+        return routine_result(ch, [&] { return part.name(ch); }); \
+    } else
+template <Routine R, typename Part>
+Flow run_routine(Part& part, uint8_t ch) {
+    KESTREL_ROUTINES(KESTREL_ROUTINE_RUN, KESTREL_NO_SLOTS) {
+        return {ch};
+    }
+}
+#undef KESTREL_ROUTINE_RUN
+
+// The one switch of the hook dispatch: a routine of `Owner` runs on `part`; a routine of
+// another owner goes to `other`, with its owner and its row.
+#define KESTREL_ROUTINE_CASE(name, code, owner, slots)               \
+    case Routine::name:                                              \
+        if constexpr (Owner == RoutineOwner::owner) {                \
+            return run_routine<Routine::name>(part, ch);             \
+        } else {                                                     \
+            return other(RoutineOwner::owner, RoutineRow::name, ch); \
         }
 template <RoutineOwner Owner, typename Part, typename Other>
 Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other) {
@@ -82,12 +99,8 @@ Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other) {
 #undef KESTREL_ROUTINE_CASE
 #undef KESTREL_NO_SLOTS
 
-// A part's own routines answer the program's dispatch only.
-inline Flow no_other_routine(RoutineOwner, Routine, uint8_t ch) {
-    return {ch};
-}
-#define KESTREL_RUNS_ROUTINES                                    \
-    template <RoutineOwner Owner, typename Part, typename Other> \
-    friend Flow dispatch_routine(Part& part, Routine r, uint8_t ch, Other&& other)
+#define KESTREL_RUNS_ROUTINES           \
+    template <Routine R, typename Part> \
+    friend Flow run_routine(Part& part, uint8_t ch)
 
 }  // namespace kestrel

@@ -19,8 +19,6 @@ class KeyArea;
 class KeyMessages final : public DialogueLines {
   public:
     explicit KeyMessages(Program& program) : p_(program) {}
-    // The hook routines of this part, as a slot names them.
-    Flow call(Routine r, uint8_t ch);
 
     // --- Line input (core/dialogue_lines.h) ---
     std::optional<LineEntry> line_input() override;

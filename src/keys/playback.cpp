@@ -7,10 +7,6 @@
 
 namespace kestrel {
 
-Flow KeyMessages::call(Routine r, uint8_t ch) {
-    return dispatch_routine<RoutineOwner::keys>(*this, r, ch, no_other_routine);
-}
-
 namespace {
 constexpr uint8_t kTilde = '~';
 constexpr uint8_t kQuote = '"';

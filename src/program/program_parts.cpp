@@ -16,21 +16,34 @@ ProgramParts::ProgramParts(Program& program)
       disk_menu(program),
       recording(program) {}
 
-Flow ProgramParts::call(Routine r, uint8_t ch) {
-    const RoutineInfo* info = routine_info(static_cast<uint16_t>(r));
-    switch (info ? info->owner : RoutineOwner::core) {
-        case RoutineOwner::tek:
-            return tek.call(r, ch);
-        case RoutineOwner::transfer:
-            return transfer.call(r, ch);
-        case RoutineOwner::keys:
-            return key_messages.call(r, ch);
-        case RoutineOwner::setup:
-            return setup.call(r, ch);
-        case RoutineOwner::core:
-            break;
+namespace {
+// A part's routine, run on the part that owns it.
+template <RoutineOwner Owner, Routine R>
+Flow run_part_routine(ProgramParts& parts, uint8_t ch) {
+    if constexpr (Owner == RoutineOwner::tek) {
+        return run_routine<R>(parts.tek, ch);
+    } else if constexpr (Owner == RoutineOwner::transfer) {
+        return run_routine<R>(parts.transfer, ch);
+    } else if constexpr (Owner == RoutineOwner::keys) {
+        return run_routine<R>(parts.key_messages, ch);
+    } else if constexpr (Owner == RoutineOwner::setup) {
+        return run_routine<R>(parts.setup, ch);
+    } else {
+        return {ch};  // the core's own, which never comes here
     }
-    return {ch};
+}
+
+using PartRoutine = Flow (*)(ProgramParts&, uint8_t);
+#define KESTREL_PART_ROUTINE(name, code, owner, slots) \
+    &run_part_routine<RoutineOwner::owner, Routine::name>,
+#define KESTREL_NO_SLOTS(slot) 0
+constexpr PartRoutine kPartRoutines[] = {KESTREL_ROUTINES(KESTREL_PART_ROUTINE, KESTREL_NO_SLOTS)};
+#undef KESTREL_PART_ROUTINE
+#undef KESTREL_NO_SLOTS
+}  // namespace
+
+Flow ProgramParts::call(RoutineRow row, uint8_t ch) {
+    return kPartRoutines[static_cast<uint8_t>(row)](*this, ch);
 }
 
 Entry ProgramParts::command(Command c, int number) {

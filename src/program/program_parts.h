@@ -16,7 +16,7 @@ class ProgramParts final : public Parts {
   public:
     explicit ProgramParts(Program& program);
 
-    Flow call(Routine r, uint8_t ch) override;
+    Flow call(RoutineRow row, uint8_t ch) override;
     Entry command(Command c, int number) override;
     void load_setup_at_start() override { setup.load_setup_at_start(); }
     DialogueLines& lines() override { return key_messages; }

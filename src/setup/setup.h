@@ -47,9 +47,6 @@ class Setup {
     Setup(const Setup&) = delete;
     Setup& operator=(const Setup&) = delete;
 
-    // The hook routines of this part, as a slot names them.
-    Flow call(Routine r, uint8_t ch);
-
     // Start-up: the setup file named on the command line (or KSTKEY.DAT) loaded, or the
     // default line configuration applied.
     void load_setup_at_start();

@@ -18,8 +18,6 @@ class Program;
 class Tek {
   public:
     explicit Tek(Program& program) : p_(program) {}
-    // The hook routines of this part, as a slot names them.
-    Flow call(Routine r, uint8_t ch);
 
     TekState& state() { return s_; }
     const TekState& state() const { return s_; }

@@ -7,10 +7,6 @@
 
 namespace kestrel {
 
-Flow Tek::call(Routine r, uint8_t ch) {
-    return dispatch_routine<RoutineOwner::tek>(*this, r, ch, no_other_routine);
-}
-
 void Tek::tek_display(uint8_t ch) {
     switch (ch) {
         case kGs:

@@ -45,10 +45,6 @@ uint8_t* Transfer::buffer() {
     return p_.files().buffer().data();
 }
 
-Flow Transfer::call(Routine r, uint8_t ch) {
-    return dispatch_routine<RoutineOwner::transfer>(*this, r, ch, no_other_routine);
-}
-
 // --- Command string, protocol start and the end of a send ---
 
 // One character of the text per pass; after its last, CR, and `after` takes the key source.

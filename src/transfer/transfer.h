@@ -25,8 +25,6 @@ class Transfer {
     TransferState& state() { return s_; }
     const TransferState& state() const { return s_; }
 
-    // The hook routines of this part, as a slot names them.
-    Flow call(Routine r, uint8_t ch);
     // The restart's share: the waits and the retry count back to their idle values.
     void reset_for_restart();
 
