@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/replay.h"
-#include "ui/picture_files.h"
-#include "ui/screen_picture.h"
+#include "ui/picture/picture_files.h"
+#include "ui/picture/screen_picture.h"
 
 namespace kestrel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "screen_checks.h"
 #include "support/terminal_output_check.h"
-#include "ui/renderer.h"
+#include "ui/tty/renderer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "ui/key_decoder.h"
+#include "ui/tty/key_decoder.h"
 
 namespace {
 

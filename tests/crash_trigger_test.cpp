@@ -1,4 +1,4 @@
-#include "ui/crash_trigger.h"
+#include "app/crash_trigger.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
-#include "ui/key_decoder.h"
+#include "ui/tty/key_decoder.h"
 
 namespace kestrel::testing {
 namespace {

@@ -2,8 +2,8 @@
 // layout on terminals of several sizes, the braille dots, and what a frame sends.
 #include <gtest/gtest.h>
 
-#include "ui/key_decoder.h"
-#include "ui/picture_renderer.h"
+#include "ui/tty/key_decoder.h"
+#include "ui/tty/picture_renderer.h"
 
 namespace kestrel::testing {
 namespace {

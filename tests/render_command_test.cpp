@@ -21,7 +21,7 @@
 #include "core/setup_record.h"
 #include "platform/backends/child_process.h"
 #include "support/temp_dir.h"
-#include "ui/picture_files.h"
+#include "ui/picture/picture_files.h"
 
 namespace kestrel::testing {
 namespace {

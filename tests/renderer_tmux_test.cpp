@@ -5,8 +5,8 @@
 
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
-#include "ui/renderer.h"
 #include "ui/screen_dump.h"
+#include "ui/tty/renderer.h"
 
 namespace kestrel::testing {
 namespace {

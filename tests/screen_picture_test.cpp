@@ -8,9 +8,9 @@
 
 #include "platform/console.h"
 #include "support/temp_dir.h"
-#include "ui/picture_files.h"
-#include "ui/screen_font.h"
-#include "ui/screen_picture.h"
+#include "ui/picture/picture_files.h"
+#include "ui/picture/screen_font.h"
+#include "ui/picture/screen_picture.h"
 
 namespace kestrel::testing {
 namespace {

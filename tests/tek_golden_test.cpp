@@ -12,8 +12,8 @@
 
 #include "support/temp_dir.h"
 #include "support/transfer_fixture.h"
-#include "ui/picture_files.h"
-#include "ui/screen_picture.h"
+#include "ui/picture/picture_files.h"
+#include "ui/picture/screen_picture.h"
 
 namespace kestrel::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
 #include "support/x_display.h"
-#include "ui/picture_renderer.h"
-#include "ui/screen_picture.h"
+#include "ui/picture/screen_picture.h"
+#include "ui/tty/picture_renderer.h"
 
 namespace kestrel::testing {
 namespace {

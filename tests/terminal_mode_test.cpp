@@ -1,4 +1,4 @@
-#include "ui/terminal_mode.h"
+#include "ui/tty/terminal_mode.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

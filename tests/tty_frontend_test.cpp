@@ -1,4 +1,4 @@
-#include "ui/tty_frontend.h"
+#include "ui/tty/tty_frontend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "support/pty_pair.h"
 #include "support/terminal_model.h"
-#include "ui/terminal_mode.h"
+#include "ui/tty/terminal_mode.h"
 
 namespace kestrel::testing {
 namespace {

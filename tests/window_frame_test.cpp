@@ -1,6 +1,6 @@
 // What the window shows: where the 4:3 picture goes for a window size, the picture painted as
 // kestrel render scales it, in the chosen colour, the bell's flash and the status strip.
-#include "ui/window_frame.h"
+#include "ui/window/window_frame.h"
 
 #include <gtest/gtest.h>
 

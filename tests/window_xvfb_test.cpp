@@ -25,7 +25,7 @@
 #include "support/temp_dir.h"
 #include "support/window_pixels.h"
 #include "support/xvfb_display.h"
-#include "ui/picture_files.h"
+#include "ui/picture/picture_files.h"
 
 extern char** environ;
 

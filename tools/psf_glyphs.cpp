@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream out(argv[3], std::ios::trunc);
     out << "// Generated at build time from the console font " << argv[2] << ".\n"
-        << "#include \"ui/screen_font.h\"\n\nnamespace kestrel {\n\n"
+        << "#include \"ui/picture/screen_font.h\"\n\nnamespace kestrel {\n\n"
         << "const char kScreenFontName[] = \"" << argv[2] << "\";\n"
         << "const int kScreenFontHeight = " << f.height << ";\n\n"
         << "const ScreenFontGlyph kScreenFontGlyphs[] = {\n";

@@ -9,7 +9,7 @@
 
 #include "core/protocol.h"
 #include "platform/machine.h"
-#include "ui/window_frame.h"
+#include "ui/window/window_frame.h"
 
 namespace kestrel {
 

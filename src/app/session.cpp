@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/crash_trigger.h"
 #include "app/end_report.h"
 #include "app/line_status_row.h"
 #include "app/stop_signals.h"
@@ -17,12 +18,11 @@
 #include "platform/backends/backend_factory.h"
 #include "platform/machine.h"
 #include "platform/poll_environment.h"
-#include "ui/crash_trigger.h"
-#include "ui/headless_frontend.h"
+#include "ui/headless/headless_frontend.h"
 #include "ui/screen_dump.h"
-#include "ui/terminal_mode.h"
-#include "ui/tty_frontend.h"
-#include "ui/window_frontend.h"
+#include "ui/tty/terminal_mode.h"
+#include "ui/tty/tty_frontend.h"
+#include "ui/window/window_frontend.h"
 
 namespace kestrel {
 

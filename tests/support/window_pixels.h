@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/screen_picture.h"
-#include "ui/window_frame.h"
+#include "ui/picture/screen_picture.h"
+#include "ui/window/window_frame.h"
 
 namespace kestrel::testing {
 

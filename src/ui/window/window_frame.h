@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/screen_picture.h"
+#include "ui/picture/screen_picture.h"
 
 namespace kestrel {
 

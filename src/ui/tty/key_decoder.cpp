@@ -1,4 +1,4 @@
-#include "ui/key_decoder.h"
+#include "ui/tty/key_decoder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/window_event_wait.h"
+#include "ui/window/window_event_wait.h"
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>

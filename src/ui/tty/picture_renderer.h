@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/screen_picture.h"
+#include "ui/picture/screen_picture.h"
 
 namespace kestrel {
 

@@ -1,4 +1,4 @@
-#include "ui/window_frontend.h"
+#include "ui/window/window_frontend.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "ui/picture_files.h"
+#include "ui/picture/picture_files.h"
 
 namespace kestrel {
 

@@ -1,4 +1,4 @@
-#include "ui/picture_files.h"
+#include "ui/picture/picture_files.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "ui/window_frame.h"
+#include "ui/window/window_frame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ui/screen_font.h"
+#include "ui/picture/screen_font.h"
 
 #include <algorithm>
 

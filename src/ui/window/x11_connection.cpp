@@ -1,4 +1,4 @@
-#include "ui/x11_connection.h"
+#include "ui/window/x11_connection.h"
 
 #include <SDL2/SDL_syswm.h>
 

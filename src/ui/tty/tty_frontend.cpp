@@ -1,4 +1,4 @@
-#include "ui/tty_frontend.h"
+#include "ui/tty/tty_frontend.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ui/terminal_mode.h"
+#include "ui/tty/terminal_mode.h"
 
 namespace kestrel {
 

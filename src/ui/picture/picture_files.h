@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/screen.h"
-#include "ui/screen_picture.h"
+#include "ui/picture/screen_picture.h"
 
 namespace kestrel {
 

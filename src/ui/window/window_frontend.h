@@ -27,10 +27,10 @@
 #include "platform/video_memory.h"
 #include "ui/pending_keys.h"
 #include "ui/status_row.h"
-#include "ui/window_event_wait.h"
-#include "ui/window_frame.h"
-#include "ui/window_keys.h"
-#include "ui/x11_connection.h"
+#include "ui/window/window_event_wait.h"
+#include "ui/window/window_frame.h"
+#include "ui/window/window_keys.h"
+#include "ui/window/x11_connection.h"
 
 namespace kestrel {
 

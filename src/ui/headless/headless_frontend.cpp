@@ -1,4 +1,4 @@
-#include "ui/headless_frontend.h"
+#include "ui/headless/headless_frontend.h"
 
 #include <poll.h>
 #include <unistd.h>

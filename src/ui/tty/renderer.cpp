@@ -1,4 +1,4 @@
-#include "ui/renderer.h"
+#include "ui/tty/renderer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/picture_renderer.h"
+#include "ui/tty/picture_renderer.h"
 
 #include <sixel.h>
 

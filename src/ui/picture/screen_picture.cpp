@@ -1,11 +1,11 @@
-#include "ui/screen_picture.h"
+#include "ui/picture/screen_picture.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "ui/cell_glyph.h"
-#include "ui/screen_font.h"
+#include "ui/picture/screen_font.h"
 
 namespace kestrel {
 

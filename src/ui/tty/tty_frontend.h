@@ -12,12 +12,12 @@
 #include "platform/environment.h"
 #include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
-#include "ui/key_decoder.h"
 #include "ui/pending_keys.h"
-#include "ui/picture_renderer.h"
-#include "ui/renderer.h"
-#include "ui/screen_picture.h"
+#include "ui/picture/screen_picture.h"
 #include "ui/status_row.h"
+#include "ui/tty/key_decoder.h"
+#include "ui/tty/picture_renderer.h"
+#include "ui/tty/renderer.h"
 
 namespace kestrel {
 
