@@ -168,14 +168,14 @@ TEST_F(TtyFrontendTest, RedrawsOnlyWhenTheScreenChangedAndAtMostOncePerFrame) {
     show(" second");
     pump();
     EXPECT_EQ(drawn(), "");  // within the frame just drawn
-    EXPECT_EQ(frontend.deadline_us(), now + TtyFrontend::kFrameUs);
-    now += TtyFrontend::kFrameUs;
+    EXPECT_EQ(frontend.deadline_us(), now + FramePacer::kFrameUs);
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(0), "first second");
     EXPECT_TRUE(term.unknown.empty());
 
-    now += 10 * TtyFrontend::kFrameUs;
+    now += 10 * FramePacer::kFrameUs;
     EXPECT_EQ(frontend.deadline_us(), kForever);
     pump();
     EXPECT_EQ(drawn(), "");
@@ -203,10 +203,10 @@ TEST_F(TtyFrontendTest, BellsRingTheTerminalAFewTimesASecondAtMost) {
     pump();
     EXPECT_EQ(drawn(), "\a");
     show("\a");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     EXPECT_EQ(drawn(), "");
-    EXPECT_EQ(frontend.deadline_us(), now - TtyFrontend::kFrameUs + TtyFrontend::kBellIntervalUs);
+    EXPECT_EQ(frontend.deadline_us(), now - FramePacer::kFrameUs + FramePacer::kBellIntervalUs);
     now = frontend.deadline_us();
     pump();
     EXPECT_EQ(drawn(), "\a");
@@ -238,18 +238,18 @@ TEST_F(TtyFrontendTest, TheCrosshairTakesTheTerminalsKeypadForItself) {
               "5");
 
     show("\033x?");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     const std::string off = drawn();
     EXPECT_NE(off.find("\033>"), std::string::npos);
     EXPECT_NE(off.find("\033[?1035h\033[?1035r"), std::string::npos);
 
     show("\033=\033y?");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     drawn();
     show("\033x?");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     const std::string alternate = drawn();
     EXPECT_EQ(alternate.find("\033>"), std::string::npos);
@@ -265,7 +265,7 @@ TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
     EXPECT_EQ(small.text(0), "kestrel needs a terminal of at least 80x25; this one is 70x24");
 
     frontend.resize_to(80, 26);
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     TerminalModel term{80, 26};
     term.feed(drawn());
@@ -285,18 +285,18 @@ TEST_F(TtyFrontendTest, AFileOnTheMoveTakesTheStatusRowAFewTimesASecond) {
     progress.start("IN.TXT", false, now);
     progress.bytes = 1000;
     EXPECT_EQ(frontend.deadline_us(), 0u);
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "Receiving IN.TXT  1,000 bytes");
 
     // The count moves at every byte; the row follows four times a second.
     progress.bytes = 1001;
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "Receiving IN.TXT  1,000 bytes");
-    EXPECT_EQ(frontend.deadline_us(), now - TtyFrontend::kFrameUs + TtyFrontend::kProgressUs);
+    EXPECT_EQ(frontend.deadline_us(), now - FramePacer::kFrameUs + TtyFrontend::kProgressUs);
     progress.bytes = 2 * 1024 * 1024;
     now = progress.start_us + 1000000;
     pump();
@@ -323,14 +323,14 @@ TEST_F(TtyFrontendTest, TheNoteStandsBeforeTheLinesUntilTheNextTransferStarts) {
 
     progress.set_note("cannot create R:OUT.TXT: read-only directory /srv");
     EXPECT_EQ(frontend.deadline_us(), 0u);
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "cannot create R:OUT.TXT: read-only directory /srv  J2 exec:sh");
 
     progress.start("IN.TXT", false, now);
     progress.set_note("Intel-hex: first missing address 0100h");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "Receiving IN.TXT  0 bytes");
@@ -358,12 +358,12 @@ TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreenAndTellsOfAKeyboardLock) 
     EXPECT_TRUE(term.dim(25, 0));
 
     show("\033}");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "keyboard locked by the host; EXIT still works  J2 connected to host");
     show("\033{");
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(25), "J2 connected to host");
@@ -399,7 +399,7 @@ TEST(TtyFrontendOnAPty, ServesKeysResizeAndStopSignalsOfItsTerminal) {
 
     pty.resize(100, 40);
     raise(SIGWINCH);
-    now += TtyFrontend::kFrameUs;
+    now += FramePacer::kFrameUs;
     pump(frontend, now);
     EXPECT_NE(pty.read_until("\033[2J").find("\033[2J"), std::string::npos);
 

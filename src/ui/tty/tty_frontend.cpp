@@ -18,13 +18,13 @@ TtyFrontend::TtyFrontend(Console& console, TerminalMode& terminal)
 }
 
 TtyFrontend::TtyFrontend(Console& console, int in_fd, int out_fd)
-    : console_(console), in_fd_(in_fd), out_fd_(out_fd), bells_rung_(console.screen().bell_count) {
+    : console_(console), in_fd_(in_fd), out_fd_(out_fd), pacer_(console.screen()) {
     resized();
 }
 
 void TtyFrontend::set_status(std::string_view text) {
     status_row_.set_lines(text);
-    redraw_ = true;
+    pacer_.redraw_all();
 }
 
 void TtyFrontend::resized() {
@@ -37,11 +37,12 @@ void TtyFrontend::resized() {
 void TtyFrontend::resize_to(int cols, int rows, int width_px, int height_px) {
     renderer_.resize(cols, rows);
     picture_.resize(cols, rows, width_px, height_px);
-    redraw_ = true;
+    pacer_.redraw_all();
 }
 
 void TtyFrontend::show_pictures(const VideoMemory* video) {
     video_ = video;
+    pacer_.follow_plane(video);
     out_ += "[c";  // primary device attributes: 4 among them means sixel
 }
 
@@ -57,12 +58,7 @@ int TtyFrontend::watch(pollfd* fds, int max) {
 uint64_t TtyFrontend::deadline_us() const {
     uint64_t deadline = decoder_.deadline_us();
     if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
-    if (screen_changed()) {
-        const uint64_t interval = picture_mode_ ? kPictureFrameUs : kFrameUs;
-        deadline = std::min(deadline, drawn_once_ ? last_frame_us_ + interval : 0);
-    }
-    if (console_.screen().bell_count != bells_rung_)
-        deadline = std::min(deadline, rung_once_ ? last_bell_us_ + kBellIntervalUs : 0);
+    deadline = std::min(deadline, pacer_.deadline_us());
     deadline = std::min(deadline, status_row_.deadline_us());
     return deadline;
 }
@@ -88,29 +84,15 @@ void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     if (status_row_.update(console_, now_us)) {
         renderer_.set_status(status_row_.text());
         picture_.set_status(status_row_.text());
-        redraw_ = true;
+        pacer_.redraw_all();
     }
-    const Screen& screen = console_.screen();
-    if (screen.bell_count != bells_rung_ &&
-        (!rung_once_ || now_us >= last_bell_us_ + kBellIntervalUs)) {
-        out_ += '\a';
-        bells_rung_ = screen.bell_count;
-        last_bell_us_ = now_us;
-        rung_once_ = true;
-    }
+    if (pacer_.take_bell(now_us)) out_ += '\a';
     follow_keypad_modes();
-    const uint64_t interval = picture_mode_ ? kPictureFrameUs : kFrameUs;
-    if (screen_changed() && (!drawn_once_ || now_us >= last_frame_us_ + interval)) {
+    if (pacer_.frame_due(now_us)) {
         draw_frame();
-        last_frame_us_ = now_us;
-        drawn_once_ = true;
+        pacer_.drawn(now_us);
     }
     write_out();
-}
-
-bool TtyFrontend::screen_changed() const {
-    return redraw_ || console_.screen().changes != drawn_changes_ ||
-           (video_ && video_->graphics_changes != drawn_graphics_);
 }
 
 // The text as the renderer draws it, or the picture while the plane holds pixels.
@@ -129,8 +111,9 @@ void TtyFrontend::draw_frame() {
             renderer_.invalidate();
         }
         picture_mode_ = picture;
+        pacer_.set_interval(picture ? kPictureFrameUs : FramePacer::kFrameUs);
     }
-    if (redraw_) {
+    if (pacer_.whole()) {
         renderer_.invalidate();
         picture_.invalidate();
     }
@@ -140,9 +123,6 @@ void TtyFrontend::draw_frame() {
     } else {
         renderer_.draw(screen, out_);
     }
-    drawn_changes_ = screen.changes;
-    if (video_) drawn_graphics_ = video_->graphics_changes;
-    redraw_ = false;
 }
 
 // The terminal's keypad follows the console's: in application mode while the console's
@@ -152,12 +132,12 @@ void TtyFrontend::draw_frame() {
 // is the keypad's 5 whatever NumLock says. After a redraw (a continue) the modes are sent anew.
 void TtyFrontend::follow_keypad_modes() {
     const bool application = console_.alternate_keypad() || console_.crosshair_keys();
-    if (application != keypad_application_ || (redraw_ && application)) {
+    if (application != keypad_application_ || (pacer_.whole() && application)) {
         keypad_application_ = application;
         out_ += application ? "\x1b=" : "\x1b>";
     }
     const bool crosshair = console_.crosshair_keys();
-    if (crosshair != keypad_over_num_lock_ || (redraw_ && crosshair)) {
+    if (crosshair != keypad_over_num_lock_ || (pacer_.whole() && crosshair)) {
         keypad_over_num_lock_ = crosshair;
         out_ += crosshair ? "\x1b[?1035l" : "\x1b[?1035h\x1b[?1035r";
     }
@@ -180,7 +160,7 @@ void TtyFrontend::read_keys(uint64_t now_us) {
                                                     : PictureRenderer::Kind::Braille;
         if (kind != picture_.kind()) {
             picture_.set_kind(kind);
-            redraw_ = true;
+            pacer_.redraw_all();
         }
     }
 }

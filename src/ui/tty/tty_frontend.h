@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
+#include "ui/frame_pacer.h"
 #include "ui/pending_keys.h"
 #include "ui/picture/screen_picture.h"
 #include "ui/status_row.h"
@@ -25,9 +26,7 @@ class TerminalMode;
 
 class TtyFrontend final : public EventSource {
   public:
-    static constexpr uint64_t kFrameUs = 1000000 / 60;
     static constexpr uint64_t kPictureFrameUs = 1000000 / 20;
-    static constexpr uint64_t kBellIntervalUs = 250000;
     static constexpr size_t kReadBlock = 256;
     static constexpr uint64_t kProgressUs = StatusRow::kProgressUs;
 
@@ -63,11 +62,8 @@ class TtyFrontend final : public EventSource {
 
   private:
     void read_keys(uint64_t now_us);
-    bool frame_due() const;
-    bool screen_changed() const;
     void draw_frame();
     void follow_keypad_modes();
-    bool bell_due() const;
     void write_out();
     void stop(int signal);
 
@@ -83,11 +79,8 @@ class TtyFrontend final : public EventSource {
 
     StatusRow status_row_;
 
+    FramePacer pacer_;
     Renderer renderer_;
-    bool redraw_ = true;  // a frame is due whatever the console did
-    uint64_t drawn_changes_ = 0;
-    uint64_t last_frame_us_ = 0;
-    bool drawn_once_ = false;
     bool keypad_application_ = false;    // what the terminal's keypad was last set to
     bool keypad_over_num_lock_ = false;  // the keypad's NumLock mode is off
 
@@ -95,13 +88,8 @@ class TtyFrontend final : public EventSource {
     PictureRenderer picture_;
     ScreenPicture composed_;
     bool picture_mode_ = false;
-    uint64_t drawn_graphics_ = 0;
     uint64_t checked_graphics_ = ~uint64_t{0};
     bool plane_blank_ = true;
-
-    uint32_t bells_rung_;
-    uint64_t last_bell_us_ = 0;
-    bool rung_once_ = false;
 
     std::string out_;
 };

@@ -60,7 +60,7 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
     : console_(console),
       video_(video),
       palette_(frame_palette(colour)),
-      bells_seen_(console.screen().bell_count) {
+      pacer_(console.screen(), &video) {
     // kestrel takes its stop signals itself, and a terminal does not keep the screen awake.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -126,16 +126,13 @@ uint64_t WindowFrontend::deadline_us() const {
     if (lost_) return kForever;
     if (x11_events_waiting_ || X11Connection::lost()) return 0;
     if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
-    uint64_t deadline = kForever;
-    if (frame_wanted()) deadline = drawn_once_ ? last_frame_us_ + kFrameUs : 0;
+    uint64_t deadline = pacer_.deadline_us();
     if (console_.screen().cursor_visible) {
         if (next_blink_us_ < active_until_us_)
             deadline = std::min(deadline, next_blink_us_);
         else if (!cursor_on_)
             deadline = std::min(deadline, active_until_us_);
     }
-    if (console_.screen().bell_count != bells_seen_)
-        deadline = std::min(deadline, flashed_once_ ? last_flash_us_ + kBellIntervalUs : 0);
     if (flash_on_) deadline = std::min(deadline, flash_until_us_);
     if (!notice_.empty()) deadline = std::min(deadline, notice_until_);
     deadline = std::min(deadline, status_row_.deadline_us());
@@ -161,14 +158,7 @@ void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
     pending_keys_.push(console_);
     if (connection_lost()) return;
 
-    const Screen& screen = console_.screen();
-    if (screen.bell_count != bells_seen_ &&
-        (!flashed_once_ || now_us >= last_flash_us_ + kBellIntervalUs)) {
-        bells_seen_ = screen.bell_count;
-        flash_until_us_ = now_us + kFlashUs;
-        last_flash_us_ = now_us;
-        flashed_once_ = true;
-    }
+    if (pacer_.take_bell(now_us)) flash_until_us_ = now_us + kFlashUs;
     flash_on_ = now_us < flash_until_us_;
     if (!notice_.empty() && now_us >= notice_until_) notice_.clear();
     status_row_.update(console_, now_us);
@@ -176,10 +166,11 @@ void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
     if (strip_text != strip_text_) {
         strip_text_ = strip_text;
         compose_strip(strip_text_, strip_);
-        redraw_ = true;
+        pacer_.redraw_all();
     }
     blink(now_us);
-    if (frame_wanted() && (!drawn_once_ || now_us >= last_frame_us_ + kFrameUs)) draw(now_us);
+    pacer_.set_own(own_look());
+    if (pacer_.frame_due(now_us)) draw(now_us);
     connection_lost();
 }
 
@@ -198,7 +189,7 @@ void WindowFrontend::handle(const SDL_Event& event, uint64_t now_us) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 if (on_close_) on_close_();
             } else {
-                redraw_ = true;  // resized, exposed, shown: the window's pixels are unknown
+                pacer_.redraw_all();  // resized, exposed, shown: the window's pixels are unknown
             }
             return;
         case SDL_QUIT:
@@ -257,10 +248,9 @@ void WindowFrontend::blink(uint64_t now_us) {
     }
 }
 
-bool WindowFrontend::frame_wanted() const {
-    return redraw_ || console_.screen().changes != drawn_changes_ ||
-           video_.graphics_changes != drawn_graphics_ || cursor_on_ != drawn_cursor_on_ ||
-           flash_on_ != drawn_flash_;
+// The cursor's blink phase and the bell's flash, which the frame shows besides the screen.
+uint32_t WindowFrontend::own_look() const {
+    return (cursor_on_ ? 1u : 0u) | (flash_on_ ? 2u : 0u);
 }
 
 void WindowFrontend::draw(uint64_t now_us) {
@@ -268,7 +258,7 @@ void WindowFrontend::draw(uint64_t now_us) {
     if (!surface) return;
     const WindowLayout layout = window_layout(surface->w, surface->h);
     compose_screen_picture(console_, video_, cursor_on_, picture_);
-    const bool whole = redraw_ || flash_on_ != drawn_flash_ || surface != drawn_surface_ ||
+    const bool whole = pacer_.whole() || flash_on_ != drawn_flash_ || surface != drawn_surface_ ||
                        surface->w != drawn_width_ || surface->h != drawn_height_;
     const PictureLines lines = whole ? PictureLines{} : changed_lines(picture_, drawn_picture_);
     if (whole || lines.any()) {
@@ -296,16 +286,11 @@ void WindowFrontend::draw(uint64_t now_us) {
             SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
         drawn_picture_ = picture_;
     }
-    redraw_ = false;
     drawn_surface_ = surface;
     drawn_width_ = surface->w;
     drawn_height_ = surface->h;
-    drawn_changes_ = console_.screen().changes;
-    drawn_graphics_ = video_.graphics_changes;
-    drawn_cursor_on_ = cursor_on_;
     drawn_flash_ = flash_on_;
-    last_frame_us_ = now_us;
-    drawn_once_ = true;
+    pacer_.drawn(now_us);
 }
 
 void WindowFrontend::copy_frame(SDL_Surface* surface, bool whole) {

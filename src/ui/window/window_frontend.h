@@ -25,6 +25,7 @@
 #include "platform/environment.h"
 #include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
+#include "ui/frame_pacer.h"
 #include "ui/pending_keys.h"
 #include "ui/status_row.h"
 #include "ui/window/window_event_wait.h"
@@ -36,12 +37,10 @@ namespace kestrel {
 
 class WindowFrontend final : public EventSource {
   public:
-    static constexpr uint64_t kFrameUs = 1000000 / 60;
-    static constexpr uint64_t kBlinkUs = 500000;         // each phase of the cursor's blink
-    static constexpr uint64_t kBlinkIdleUs = 10000000;   // then the cursor stays on, until used
-    static constexpr uint64_t kFlashUs = 100000;         // the bell's flash
-    static constexpr uint64_t kBellIntervalUs = 250000;  // at most one flash in this time
-    static constexpr uint64_t kNoticeUs = 5000000;       // a notice in the strip lasts this long
+    static constexpr uint64_t kBlinkUs = 500000;        // each phase of the cursor's blink
+    static constexpr uint64_t kBlinkIdleUs = 10000000;  // then the cursor stays on, until used
+    static constexpr uint64_t kFlashUs = 100000;        // the bell's flash
+    static constexpr uint64_t kNoticeUs = 5000000;      // a notice in the strip lasts this long
 
     // Opens the window; throws std::runtime_error when there is no display to open it on.
     WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour,
@@ -78,7 +77,7 @@ class WindowFrontend final : public EventSource {
     void show_notice(std::string text, uint64_t now_us);
     void blink(uint64_t now_us);
     void note_activity(uint64_t now_us);
-    bool frame_wanted() const;
+    uint32_t own_look() const;
     void draw(uint64_t now_us);
     void copy_frame(SDL_Surface* surface, bool whole);
 
@@ -101,25 +100,16 @@ class WindowFrontend final : public EventSource {
     std::string strip_text_;  // what the strip shows
     StripPicture strip_;
 
-    // What the last frame showed.
-    bool redraw_ = true;
-    uint64_t drawn_changes_ = 0;
-    uint64_t drawn_graphics_ = 0;
-    bool drawn_cursor_on_ = true;
-    bool drawn_flash_ = false;
-    uint64_t last_frame_us_ = 0;
-    bool drawn_once_ = false;
+    FramePacer pacer_;
+    bool drawn_flash_ = false;  // the last frame was drawn flashed
 
     bool cursor_on_ = true;
     uint64_t next_blink_us_ = 0;
     uint64_t active_until_us_ = 0;  // the cursor blinks until then
     uint64_t seen_changes_ = 0;
 
-    uint32_t bells_seen_;
     uint64_t flash_until_us_ = 0;
     bool flash_on_ = false;
-    uint64_t last_flash_us_ = 0;
-    bool flashed_once_ = false;
 
     ScreenPicture picture_;
     ScreenPicture drawn_picture_;
