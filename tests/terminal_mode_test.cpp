@@ -58,21 +58,22 @@ TEST(TerminalMode, RefusesWhatIsNotATerminal) {
 TEST(TerminalMode, ResizeAndStopSignalsWakeTheSignalDescriptor) {
     PtyPair pty;
     TerminalMode mode(pty.terminal(), pty.terminal());
-    EXPECT_FALSE(readable(mode.signal_fd()));
+    SignalCatcher& catcher = mode.signals();
+    EXPECT_FALSE(readable(catcher.fd()));
 
     raise(SIGWINCH);
-    EXPECT_TRUE(readable(mode.signal_fd()));
-    TerminalMode::Signals signals = mode.take_signals();
+    EXPECT_TRUE(readable(catcher.fd()));
+    SignalCatcher::Caught signals = catcher.take();
     EXPECT_TRUE(signals.resized);
     EXPECT_EQ(signals.stop, 0);
-    EXPECT_FALSE(readable(mode.signal_fd()));
+    EXPECT_FALSE(readable(catcher.fd()));
 
     raise(SIGTERM);  // noted; the process goes on so that the program can end as it does
-    EXPECT_TRUE(readable(mode.signal_fd()));
-    signals = mode.take_signals();
+    EXPECT_TRUE(readable(catcher.fd()));
+    signals = catcher.take();
     EXPECT_FALSE(signals.resized);
     EXPECT_EQ(signals.stop, SIGTERM);
-    EXPECT_EQ(mode.take_signals().stop, 0);  // reported once
+    EXPECT_EQ(catcher.take().stop, 0);  // reported once
 
     mode.restore();
     EXPECT_EQ(alarm(0), 0u) << "the timer of the stop signal outlived the restore";
@@ -145,7 +146,7 @@ TEST(TerminalMode, StoppedProcessLendsTheTerminalBackUntilContinued) {
         termios after{};
         tcgetattr(pty.terminal(), &after);
         const bool raw_again = !(after.c_lflag & ICANON);
-        const bool redraw = mode.take_signals().resized;
+        const bool redraw = mode.signals().take().resized;
         _exit(raw_again && redraw ? 0 : 1);
     }
     int status = 0;

@@ -48,7 +48,7 @@ void TtyFrontend::show_pictures(const VideoMemory* video) {
 
 int TtyFrontend::watch(pollfd* fds, int max) {
     int n = 0;
-    if (terminal_ && n < max) fds[n++] = {terminal_->signal_fd(), POLLIN, 0};
+    if (terminal_ && n < max) fds[n++] = {terminal_->signals().fd(), POLLIN, 0};
     // While decoded keys wait for room, the rest stays with the terminal.
     if (input_open_ && !pending_keys_.waiting() && console_.key_room() > 0 && n < max)
         fds[n++] = {in_fd_, POLLIN, 0};
@@ -66,10 +66,10 @@ uint64_t TtyFrontend::deadline_us() const {
 void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
     for (int i = 0; i < count; ++i) {
         if (!fds[i].revents) continue;
-        if (terminal_ && fds[i].fd == terminal_->signal_fd()) {
-            TerminalMode::Signals signals = terminal_->take_signals();
-            if (signals.resized) resized();
-            if (signals.stop) stop(signals.stop);
+        if (terminal_ && fds[i].fd == terminal_->signals().fd()) {
+            const SignalCatcher::Caught caught = terminal_->signals().take();
+            if (caught.resized) resized();
+            if (caught.stop) stop(caught.stop);
         } else if (fds[i].fd == in_fd_) {
             read_keys(now_us);
         }
