@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+
+#include "ui/signal_catcher.h"
 
 namespace kestrel {
 namespace {
@@ -18,14 +22,16 @@ struct Pipe {
     int fds[2];
 };
 
+void serve_once(FrontEnd& frontend) {
+    pollfd p[2];
+    int n = frontend.watch(p, 2);
+    poll(p, static_cast<nfds_t>(n), 0);
+    frontend.service(p, n, 0);
+}
+
 class HeadlessFrontendTest : public ::testing::Test {
   protected:
-    void pump() {
-        pollfd p[2];
-        int n = frontend.watch(p, 2);
-        poll(p, static_cast<nfds_t>(n), 0);
-        frontend.service(p, n, 0);
-    }
+    void pump() { serve_once(frontend); }
     std::string take_keys() {
         std::string keys;
         while (console.key_ready())
@@ -63,6 +69,21 @@ TEST_F(HeadlessFrontendTest, EndOfInputStopsTheKeysOnly) {
     EXPECT_TRUE(frontend.input_ended());
     pollfd p[2];
     EXPECT_EQ(frontend.watch(p, 2), 0);
+}
+
+// A stop signal asks to end in the wait it comes in, and the keys that came with it still go in.
+TEST_F(HeadlessFrontendTest, AStopSignalAsksToEndAndTheKeysStillComeIn) {
+    HeadlessFrontend caught{console, fds[0], std::make_unique<SignalCatcher>()};
+    int asked = -1;
+    caught.on_end_request([&asked](int signal) { asked = signal; });
+    serve_once(caught);
+    EXPECT_EQ(asked, -1);
+
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    raise(SIGTERM);
+    serve_once(caught);
+    EXPECT_EQ(asked, SIGTERM);
+    EXPECT_EQ(take_keys(), "ab");
 }
 
 }  // namespace

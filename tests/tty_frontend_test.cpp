@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string_view>
 
 #include "support/pty_pair.h"
@@ -371,7 +372,7 @@ TEST_F(TtyFrontendTest, StatusTextIsDrawnBelowTheScreenAndTellsOfAKeyboardLock) 
 
 TEST_F(TtyFrontendTest, HangupOfTheTerminalAsksToStop) {
     int stopped = 0;
-    frontend.on_stop([&stopped](int sig) { stopped = sig; });
+    frontend.on_end_request([&stopped](int sig) { stopped = sig; });
     input.close_write_end();
     pump();
     EXPECT_EQ(stopped, SIGHUP);
@@ -381,12 +382,11 @@ TEST_F(TtyFrontendTest, HangupOfTheTerminalAsksToStop) {
 
 TEST(TtyFrontendOnAPty, ServesKeysResizeAndStopSignalsOfItsTerminal) {
     PtyPair pty(80, 25);
-    TerminalMode mode(pty.terminal(), pty.terminal());
     VideoMemory video;
     Console console(video);
-    TtyFrontend frontend(console, mode);
+    TtyFrontend frontend(console, std::make_unique<TerminalMode>(pty.terminal(), pty.terminal()));
     int stopped = 0;
-    frontend.on_stop([&stopped](int sig) { stopped = sig; });
+    frontend.on_end_request([&stopped](int sig) { stopped = sig; });
     uint64_t now = 1000000;
 
     pump(frontend, now);

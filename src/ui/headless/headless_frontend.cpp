@@ -8,14 +8,14 @@
 
 namespace kestrel {
 
-int HeadlessFrontend::watch(pollfd* fds, int max) {
+int HeadlessFrontend::watch_own(pollfd* fds, int max) {
     // With the keyboard queue full the keys wait in the descriptor.
     if (ended_ || max < 1 || console_.key_room() == 0) return 0;
     fds[0] = {in_fd_, POLLIN, 0};
     return 1;
 }
 
-void HeadlessFrontend::service(const pollfd* fds, int count, uint64_t) {
+void HeadlessFrontend::serve(const pollfd* fds, int count, uint64_t) {
     if (count < 1 || !fds[0].revents) return;
     if (fds[0].revents & POLLNVAL) {
         ended_ = true;  // no input at all

@@ -8,18 +8,30 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ui/tty/terminal_mode.h"
-
 namespace kestrel {
 
-TtyFrontend::TtyFrontend(Console& console, TerminalMode& terminal)
-    : TtyFrontend(console, terminal.in_fd(), terminal.out_fd()) {
-    terminal_ = &terminal;
+TtyFrontend::TtyFrontend(Console& console, std::unique_ptr<TerminalMode> terminal)
+    : FrontEnd(&terminal->signals()),
+      console_(console),
+      terminal_(std::move(terminal)),
+      in_fd_(terminal_->in_fd()),
+      out_fd_(terminal_->out_fd()),
+      pacer_(console.screen()) {
+    resized();
 }
 
 TtyFrontend::TtyFrontend(Console& console, int in_fd, int out_fd)
-    : console_(console), in_fd_(in_fd), out_fd_(out_fd), pacer_(console.screen()) {
+    : FrontEnd(nullptr),
+      console_(console),
+      in_fd_(in_fd),
+      out_fd_(out_fd),
+      pacer_(console.screen()) {
     resized();
+}
+
+std::string TtyFrontend::end() {
+    if (terminal_) terminal_->restore();
+    return {};
 }
 
 void TtyFrontend::set_status(std::string_view text) {
@@ -46,9 +58,8 @@ void TtyFrontend::show_pictures(const VideoMemory* video) {
     out_ += "[c";  // primary device attributes: 4 among them means sixel
 }
 
-int TtyFrontend::watch(pollfd* fds, int max) {
+int TtyFrontend::watch_own(pollfd* fds, int max) {
     int n = 0;
-    if (terminal_ && n < max) fds[n++] = {terminal_->signals().fd(), POLLIN, 0};
     // While decoded keys wait for room, the rest stays with the terminal.
     if (input_open_ && !pending_keys_.waiting() && console_.key_room() > 0 && n < max)
         fds[n++] = {in_fd_, POLLIN, 0};
@@ -63,17 +74,9 @@ uint64_t TtyFrontend::deadline_us() const {
     return deadline;
 }
 
-void TtyFrontend::service(const pollfd* fds, int count, uint64_t now_us) {
-    for (int i = 0; i < count; ++i) {
-        if (!fds[i].revents) continue;
-        if (terminal_ && fds[i].fd == terminal_->signals().fd()) {
-            const SignalCatcher::Caught caught = terminal_->signals().take();
-            if (caught.resized) resized();
-            if (caught.stop) stop(caught.stop);
-        } else if (fds[i].fd == in_fd_) {
-            read_keys(now_us);
-        }
-    }
+void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
+    for (int i = 0; i < count; ++i)
+        if (fds[i].revents && fds[i].fd == in_fd_) read_keys(now_us);
     if (now_us >= decoder_.deadline_us()) {
         decoder_.set_crosshair(console_.crosshair_keys());
         decoder_.set_alternate_keypad(console_.alternate_keypad());
@@ -149,7 +152,7 @@ void TtyFrontend::read_keys(uint64_t now_us) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         input_open_ = false;
-        stop(SIGHUP);
+        ask_to_end(SIGHUP);
         return;
     }
     decoder_.set_crosshair(console_.crosshair_keys());
@@ -182,10 +185,6 @@ void TtyFrontend::write_out() {
         }
     }
     out_.clear();
-}
-
-void TtyFrontend::stop(int signal) {
-    if (on_stop_) on_stop_(signal);
 }
 
 }  // namespace kestrel

@@ -56,10 +56,12 @@ std::string clipboard_text(bool selection) {
 }  // namespace
 
 WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour,
-                               uint64_t now_us)
-    : console_(console),
+                               uint64_t now_us, std::unique_ptr<SignalCatcher> signals)
+    : FrontEnd(signals.get()),
+      console_(console),
       video_(video),
       palette_(frame_palette(colour)),
+      signals_(std::move(signals)),
       pacer_(console.screen(), &video) {
     // kestrel takes its stop signals itself, and a terminal does not keep the screen awake.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -97,6 +99,12 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
 }
 
 WindowFrontend::~WindowFrontend() {
+    close_window();
+}
+
+void WindowFrontend::close_window() {
+    if (closed_) return;
+    closed_ = true;
     event_wait_.reset();
     if (lost_ || X11Connection::lost()) return;  // gone with its server; SDL is left as it is
     SDL_DestroyWindow(window_);
@@ -104,17 +112,20 @@ WindowFrontend::~WindowFrontend() {
     SDL_Quit();
 }
 
+std::string WindowFrontend::end() {
+    close_window();
+    if (!lost_ || !x11_) return {};
+    return "the connection to the display " + x11_->name() +
+           " was lost; kestrel ended as when its window is closed";
+}
+
 void WindowFrontend::show_notice(std::string text, uint64_t now_us) {
     notice_ = std::move(text);
     notice_until_ = now_us + kNoticeUs;
 }
 
-std::string WindowFrontend::lost_display() const {
-    return lost_ && x11_ ? x11_->name() : std::string();
-}
-
 // Before the wait: events that Xlib has read already would not make the descriptor readable.
-int WindowFrontend::watch(pollfd* fds, int max) {
+int WindowFrontend::watch_own(pollfd* fds, int max) {
     if (!x11_ || lost_ || max < 1) return 0;
     x11_events_waiting_ = x11_->events_waiting() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (X11Connection::lost()) return 0;
@@ -145,11 +156,11 @@ bool WindowFrontend::connection_lost() {
     if (lost_) return true;
     if (!x11_ || !X11Connection::lost()) return false;
     lost_ = true;
-    if (on_close_) on_close_();
+    ask_to_end(0);
     return true;
 }
 
-void WindowFrontend::service(const pollfd*, int, uint64_t now_us) {
+void WindowFrontend::serve(const pollfd*, int, uint64_t now_us) {
     x11_events_waiting_ = false;
     if (connection_lost()) return;
     SDL_Event event;
@@ -187,13 +198,13 @@ void WindowFrontend::handle(const SDL_Event& event, uint64_t now_us) {
             return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                if (on_close_) on_close_();
+                ask_to_end(0);
             } else {
                 pacer_.redraw_all();  // resized, exposed, shown: the window's pixels are unknown
             }
             return;
         case SDL_QUIT:
-            if (on_close_) on_close_();
+            ask_to_end(0);
             return;
         default:
             return;

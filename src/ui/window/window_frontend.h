@@ -14,7 +14,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,11 +21,12 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/environment.h"
 #include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
 #include "ui/frame_pacer.h"
+#include "ui/front_end.h"
 #include "ui/pending_keys.h"
+#include "ui/signal_catcher.h"
 #include "ui/status_row.h"
 #include "ui/window/window_event_wait.h"
 #include "ui/window/window_frame.h"
@@ -35,7 +35,7 @@
 
 namespace kestrel {
 
-class WindowFrontend final : public EventSource {
+class WindowFrontend final : public FrontEnd {
   public:
     static constexpr uint64_t kBlinkUs = 500000;        // each phase of the cursor's blink
     static constexpr uint64_t kBlinkIdleUs = 10000000;  // then the cursor stays on, until used
@@ -43,32 +43,33 @@ class WindowFrontend final : public EventSource {
     static constexpr uint64_t kNoticeUs = 5000000;      // a notice in the strip lasts this long
 
     // Opens the window; throws std::runtime_error when there is no display to open it on.
-    WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour,
-                   uint64_t now_us);
+    // `signals`: the catcher whose stop signals end the run.
+    WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour, uint64_t now_us,
+                   std::unique_ptr<SignalCatcher> signals);
     ~WindowFrontend() override;
     WindowFrontend(const WindowFrontend&) = delete;
     WindowFrontend& operator=(const WindowFrontend&) = delete;
 
     // The wait that serves the window's events with the descriptors (PollEnvironment); none
     // on X11, where the window's connection is a descriptor among the others.
-    DescriptorWait* event_wait() { return event_wait_.get(); }
-
-    // Called when the window is closed or its window system is gone; the owner asks the machine
-    // to end.
-    void on_close(std::function<void()> handler) { on_close_ = std::move(handler); }
-    // The X display whose connection broke, empty while it holds.
-    std::string lost_display() const;
+    DescriptorWait* event_wait() override { return event_wait_.get(); }
 
     // The text of the status strip (what the lines are wired to), as the terminal's 26th row
     // shows it (status_row.h); a notice of the window takes its place for a while.
-    void set_status(std::string_view text) { status_row_.set_lines(text); }
-    void show_progress(const TransferProgress* progress) { status_row_.show_progress(progress); }
+    void set_status(std::string_view text) override { status_row_.set_lines(text); }
+    void show_progress(const TransferProgress* progress) override {
+        status_row_.show_progress(progress);
+    }
+    // Closes the window; tells of the X display whose connection broke.
+    std::string end() override;
 
-    int watch(pollfd* fds, int max) override;
     uint64_t deadline_us() const override;
-    void service(const pollfd* fds, int count, uint64_t now_us) override;
 
   private:
+    int watch_own(pollfd* fds, int max) override;
+    void serve(const pollfd* fds, int count, uint64_t now_us) override;
+    void close_window();
+
     void handle(const SDL_Event& event, uint64_t now_us);
     bool connection_lost();
     void key_down(const SDL_Keysym& keysym, bool repeat, uint64_t now_us);
@@ -89,7 +90,8 @@ class WindowFrontend final : public EventSource {
     std::optional<X11Connection> x11_;
     bool x11_events_waiting_ = false;
     bool lost_ = false;  // the window system is gone: SDL's video is not touched again
-    std::function<void()> on_close_;
+    bool closed_ = false;
+    std::unique_ptr<SignalCatcher> signals_;
 
     WindowKeyDecoder decoder_;
     PendingKeys pending_keys_;

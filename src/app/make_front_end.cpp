@@ -1,0 +1,68 @@
+#include "app/make_front_end.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+
+#include "ui/headless/headless_frontend.h"
+#include "ui/signal_catcher.h"
+#include "ui/tty/terminal_mode.h"
+#include "ui/tty/tty_frontend.h"
+#include "ui/window/window_frontend.h"
+
+namespace kestrel {
+
+namespace {
+
+std::unique_ptr<FrontEnd> on_the_terminal(const Options&, Machine& machine, uint64_t) {
+    auto tty = std::make_unique<TtyFrontend>(
+        machine.console(), std::make_unique<TerminalMode>(STDIN_FILENO, STDOUT_FILENO));
+    tty->show_pictures(&machine.video());
+    return tty;
+}
+
+std::unique_ptr<FrontEnd> in_a_window(const Options& options, Machine& machine, uint64_t now_us) {
+    return std::make_unique<WindowFrontend>(machine.console(), machine.video(), options.colour,
+                                            now_us, std::make_unique<SignalCatcher>());
+}
+
+std::unique_ptr<FrontEnd> without_a_screen(const Options&, Machine& machine, uint64_t) {
+    return std::make_unique<HeadlessFrontend>(machine.console(), STDIN_FILENO,
+                                              std::make_unique<SignalCatcher>());
+}
+
+struct FrontEndKind {
+    UiKind ui;
+    std::unique_ptr<FrontEnd> (*make)(const Options&, Machine&, uint64_t now_us);
+    const char* cannot;   // what the person is told when it fails, with the reason after it
+    const char* instead;  // and what they may try instead
+};
+
+constexpr FrontEndKind kFrontEnds[] = {
+    {UiKind::Tty, on_the_terminal, "cannot use this terminal", "; try --ui none"},
+    {UiKind::Window, in_a_window, "cannot open a window", "; try --ui tty or --ui none"},
+    {UiKind::None, without_a_screen, "cannot run without a screen", ""},
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> make_front_end(const Options& options, Machine& machine,
+                                         uint64_t now_us) {
+    for (const FrontEndKind& kind : kFrontEnds) {
+        if (kind.ui != options.ui) continue;
+        std::unique_ptr<FrontEnd> front_end;
+        try {
+            front_end = kind.make(options, machine, now_us);
+        } catch (const std::exception& e) {
+            throw FrontEndError(std::string(kind.cannot) + " (" + e.what() + ")" + kind.instead);
+        }
+        front_end->on_end_request(
+            [&machine](int signal) { machine.request_exit(signal ? 128 + signal : 0); });
+        front_end->show_progress(&machine.progress());
+        return front_end;
+    }
+    throw FrontEndError("no front end for this --ui");
+}
+
+}  // namespace kestrel

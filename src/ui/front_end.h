@@ -1,0 +1,68 @@
+#pragma once
+// What the person sees of the machine and how their keys reach it: the user's terminal, a
+// window, no screen at all. A front end reads the console's screen (and the graphics plane)
+// and feeds the console's keyboard queue; the program never knows which one serves it. A view
+// of the front end's own (a scrollback, a monitor of the line) draws over the program's screen
+// and never changes it.
+//
+// Each front end is an event source of the poll environment: its own descriptors and, when it
+// has a signal catcher, the catcher's, whose stop signals end the run.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "platform/poll_environment.h"
+#include "platform/transfer_progress.h"
+
+namespace kestrel {
+
+class SignalCatcher;
+
+class FrontEnd : public EventSource {
+  public:
+    // Called when the person or the system asks the program to end, as EXIT answered with Y
+    // does: with the stop signal (SIGHUP too when the terminal hangs up), 0 when the person
+    // closed the front end (the window). The owner asks the machine to end.
+    using EndRequest = std::function<void(int signal)>;
+    void on_end_request(EndRequest handler) { on_end_request_ = std::move(handler); }
+
+    // The row under the status line: what the lines are wired to.
+    virtual void set_status(std::string_view text) = 0;
+    // While a file moves, that row shows its name, the bytes so far and the rate instead.
+    virtual void show_progress(const TransferProgress* progress) = 0;
+
+    // The wait the poll environment blocks through while this front end serves, for events
+    // that come through no descriptor (PollEnvironment::set_descriptor_wait); nullptr: ppoll().
+    virtual DescriptorWait* event_wait() { return nullptr; }
+    // The program has ended and the front end serves no more waits: it gives back what it took
+    // (the terminal) and closes what it opened (the window). Returns what the person is told of
+    // how it ended (its display lost, say), empty when nothing. Stop signals are still noted,
+    // and ignored, until the front end is destroyed.
+    virtual std::string end() { return {}; }
+
+    int watch(pollfd* fds, int max) final;
+    void service(const pollfd* fds, int count, uint64_t now_us) final;
+
+  protected:
+    // `signals`: the catcher whose stop signals end the run; nullptr for none (the tests).
+    explicit FrontEnd(SignalCatcher* signals) : signals_(signals) {}
+
+    // The front end's own descriptors, as EventSource::watch() and service() have them.
+    virtual int watch_own(pollfd* fds, int max) = 0;
+    virtual void serve(const pollfd* fds, int count, uint64_t now_us) = 0;
+    // The terminal the front end draws on was resized or taken again: it redraws everything.
+    virtual void resized() {}
+
+    void ask_to_end(int signal) {
+        if (on_end_request_) on_end_request_(signal);
+    }
+
+  private:
+    SignalCatcher* signals_;
+    EndRequest on_end_request_;
+};
+
+}  // namespace kestrel
