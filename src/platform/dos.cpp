@@ -68,15 +68,15 @@ void Dos::display_string(const char* text) {
 // MS-DOS checks for ^C here too: a waiting ^C is taken and the Ctrl-Break handler runs.
 bool Dos::key_available() {
     if (!machine_.con_ready()) return false;
-    if (machine_.console().peek_key() != kCtrlC || !break_handler_) return true;
+    if (machine_.keyboard().peek_key() != kCtrlC || !break_handler_) return true;
     break_taken(machine_.con_get());
     return false;
 }
 
 void Dos::flush_keys() {
-    Console& console = machine_.console();
-    while (console.key_ready())
-        console.take_key();
+    Keyboard& keyboard = machine_.keyboard();
+    while (keyboard.key_ready())
+        keyboard.take_key();
 }
 
 // Line input as MS-DOS does it: characters are echoed (control characters in caret form),
@@ -119,9 +119,9 @@ void Dos::buffered_input(uint8_t* buffer) {
             continue;
         }
         if (ch == kEsc) {
-            if (machine_.console().key_ready()) {
+            if (machine_.keyboard().key_ready()) {
                 uint8_t code = machine_.con_get();
-                if ((code == '0' || code == '1') && machine_.console().key_ready())
+                if ((code == '0' || code == '1') && machine_.keyboard().key_ready())
                     machine_.con_get();
                 continue;
             }

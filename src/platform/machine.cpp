@@ -45,15 +45,15 @@ uint16_t Machine::port_address(PortId id) const {
 
 uint8_t Machine::con_get() {
     spin_ = 0;
-    while (!console_.key_ready())
+    while (!keyboard().key_ready())
         wait(WaitKind::Key, kForever);
-    return console_.take_key();
+    return keyboard().take_key();
 }
 
 uint8_t Machine::con_peek() {
-    while (!console_.key_ready())
+    while (!keyboard().key_ready())
         wait(WaitKind::Key, kForever);
-    return console_.peek_key();
+    return keyboard().peek_key();
 }
 
 void Machine::line_put(uint8_t ch) {
@@ -112,9 +112,9 @@ void Machine::wait(WaitKind kind, uint64_t max_us) {
     // program only finishes (a file being received is saved): the devices are still served
     // for it, and a wait that could last ends it again.
     if (kind == WaitKind::Key || kind == WaitKind::Poll || kind == WaitKind::Output) {
-        if (console_.keyboard_ended()) take_gone_lines();
+        if (keyboard().ended()) take_gone_lines();
     }
-    if (kind == WaitKind::Key && console_.keyboard_ended() && !exit_request_ && !hangup_may_come())
+    if (kind == WaitKind::Key && keyboard().ended() && !exit_request_ && !hangup_may_come())
         end_key_wait();
     if (!exit_taken_ || kind != WaitKind::Service) check_exit_request();
     environment_.wait(kind, max_us);
@@ -132,7 +132,7 @@ void Machine::sleep_us(uint64_t us) {
 
 bool Machine::sleep_until_key(uint64_t end_us) {
     for (uint64_t now = clock_.now_us(); now < end_us && !exit_taken_; now = clock_.now_us()) {
-        if (console_.key_ready()) return false;
+        if (keyboard().key_ready()) return false;
         wait(WaitKind::Sleep, end_us - now);
     }
     return true;
@@ -145,7 +145,7 @@ void Machine::idle(IdleWait idle_wait) {
     check_exit_request();
     // Something may have arrived while the pass waited elsewhere (a poll in a loop): then
     // there is work, and no reason to wait.
-    if (console_.key_ready() ||
+    if (keyboard().key_ready() ||
         (line_port_ && (line_port_->rx_count() > 0 || line_port_->staged_bytes() > 0))) {
         return;
     }

@@ -73,13 +73,13 @@ class Machine {
     void set_transcript(std::string* t) { transcript_ = t; }
     uint8_t con_get();
     bool con_ready() {
-        if (console_.key_ready()) return true;
+        if (keyboard().key_ready()) return true;
         note_spin();
-        return console_.key_ready();
+        return keyboard().key_ready();
     }
     uint8_t con_peek();
     // Whether the key con_get returned last was the ESC key typed alone (console.h).
-    bool con_key_alone() const { return console_.last_key_alone(); }
+    bool con_key_alone() const { return keyboard().last_key_alone(); }
 
     // Console driver data.
     const GlyphTable* font_base() const { return console_.font_base(); }
@@ -198,6 +198,8 @@ class Machine {
     uint16_t port_address(PortId id) const;
     Console& console() { return console_; }
     const Console& console() const { return console_; }
+    Keyboard& keyboard() { return console_.keyboard(); }
+    const Keyboard& keyboard() const { return console_.keyboard(); }
     VideoMemory& video() { return video_; }
     const VideoMemory& video() const { return video_; }
     SerialPort& port(PortId id) { return id == PortId::J1 ? j1_ : j2_; }

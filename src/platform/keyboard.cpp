@@ -1,7 +1,8 @@
-// The console's keyboard queue: the user's keys, the ESC key typed alone, the console's own
-// replies, the keyboard lock of ESC } and where the EXIT key waits.
+// The keyboard queue: the user's keys, the ESC key typed alone, the console's own replies, the
+// keyboard lock of ESC } and where the EXIT key waits.
+#include "platform/keyboard.h"
+
 #include "platform/ascii.h"
-#include "platform/console.h"
 
 namespace kestrel {
 
@@ -9,7 +10,7 @@ namespace {
 constexpr uint8_t kExitCode = 'E';  // the EXIT key (Shifted F0) is ESC E
 }  // namespace
 
-uint8_t Console::take_key() {
+uint8_t Keyboard::take_key() {
     uint8_t k = keys_[key_head_];
     last_key_alone_ = alone_[key_head_];
     key_head_ = (key_head_ + 1) % keys_.size();
@@ -17,12 +18,12 @@ uint8_t Console::take_key() {
     return k;
 }
 
-bool Console::push_key(uint8_t code) {
-    if (!keyboard_enabled_) {
+bool Keyboard::push_key(uint8_t code) {
+    if (!enabled_) {
         const bool exit_key = locked_escape_ && code == kExitCode;
         locked_escape_ = code == kEsc;
         if (!exit_key || key_room() < 2) return locked_escape_;
-        keyboard_enabled_ = true;
+        enabled_ = true;
         push_key(kEsc);
     }
     locked_escape_ = false;
@@ -33,8 +34,8 @@ bool Console::push_key(uint8_t code) {
     return true;
 }
 
-bool Console::push_escape_alone() {
-    if (!keyboard_enabled_) {
+bool Keyboard::push_escape_alone() {
+    if (!enabled_) {
         locked_escape_ = false;
         return false;
     }
@@ -43,18 +44,19 @@ bool Console::push_escape_alone() {
     return true;
 }
 
-void Console::push_reply(const uint8_t* reply, size_t n) {
-    if (key_count_ + n > keys_.size() / 2) return;
+bool Keyboard::push_reply(const uint8_t* reply, size_t n) {
+    if (key_count_ + n > keys_.size() / 2) return false;
     for (size_t i = 0; i < n; ++i) {
         const size_t at = (key_head_ + key_count_++) % keys_.size();
         keys_[at] = reply[i];
         alone_[at] = false;
     }
+    return true;
 }
 
 // The dispatch reads a key as ESC and a code, ESC "0" or ESC "1" and a code, or one byte; the
 // ESC typed alone is a key of its own.
-size_t Console::exit_key_at() const {
+size_t Keyboard::exit_key_at() const {
     auto key = [this](size_t i) { return keys_[(key_head_ + i) % keys_.size()]; };
     auto alone = [this](size_t i) { return alone_[(key_head_ + i) % keys_.size()]; };
     for (size_t i = 0; i + 1 < key_count_;) {
@@ -69,7 +71,7 @@ size_t Console::exit_key_at() const {
     return key_count_;
 }
 
-void Console::drop_keys_before_exit() {
+void Keyboard::drop_keys_before_exit() {
     const size_t at = exit_key_at();
     if (at == key_count_) return;
     for (size_t i = 0; i < at; ++i)

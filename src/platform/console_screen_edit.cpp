@@ -5,7 +5,7 @@
 // plane together rather than copying rows.
 #include <cstring>
 
-#include "platform/console.h"
+#include "platform/console_screen.h"
 
 namespace kestrel {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr Cell kBlankRow[Screen::kCols]{};
 }  // namespace
 
-void Console::erase(int row, int col0, int col1) {
+void ConsoleScreen::erase_cells(int row, int col0, int col1) {
     std::memcpy(screen_.row(row) + col0, kBlankRow,
                 static_cast<size_t>(col1 - col0) * sizeof(Cell));
     std::memset(video_.text_shadow(row) + col0, 0, static_cast<size_t>(col1 - col0));
@@ -21,62 +21,71 @@ void Console::erase(int row, int col0, int col1) {
 }
 
 // The whole row: copies of a blank row of fixed size.
-void Console::erase_row(int row) {
+void ConsoleScreen::erase_row(int row) {
     std::memcpy(screen_.row(row), kBlankRow, sizeof kBlankRow);
     std::memset(video_.text_shadow(row), 0, Screen::kCols);
     video_.clear_cells(row, 0, Screen::kCols);
 }
 
-void Console::erase_rows(int row0, int row1) {
+void ConsoleScreen::erase_rows(int row0, int row1) {
     for (int r = row0; r < row1; ++r)
         erase_row(r);
 }
 
-// On the 25th line the "screen" of ESC J and ESC b is that line alone; elsewhere it is rows
-// 0-23 and the 25th line is left alone.
-void Console::erase_to_end_of_screen() {
-    const int row = screen_.cursor_row;
-    erase(row, screen_.cursor_col, Screen::kCols);
-    if (row <= kLastScrollRow) erase_rows(row + 1, kLastScrollRow + 1);
-}
-
-void Console::erase_from_start_of_screen() {
-    const int row = screen_.cursor_row;
-    if (row <= kLastScrollRow) erase_rows(0, row);
-    erase(row, 0, screen_.cursor_col + 1);
+// On the 25th line the "screen" is that line alone; elsewhere it is rows 0-23 and the 25th line
+// is left alone.
+void ConsoleScreen::erase(EraseRange range) {
+    const int row = screen_.cursor_row, col = screen_.cursor_col;
+    switch (range) {
+        case EraseRange::to_end_of_line:
+            erase_cells(row, col, Screen::kCols);
+            break;
+        case EraseRange::from_start_of_line:
+            erase_cells(row, 0, col + 1);
+            break;
+        case EraseRange::line:
+            erase_row(row);
+            break;
+        case EraseRange::to_end_of_screen:
+            erase_cells(row, col, Screen::kCols);
+            if (row <= kLastScrollRow) erase_rows(row + 1, kLastScrollRow + 1);
+            break;
+        case EraseRange::from_start_of_screen:
+            if (row <= kLastScrollRow) erase_rows(0, row);
+            erase_cells(row, 0, col + 1);
+            break;
+    }
 }
 
 // Rows first..23 turn by one, their blocks of video memory with them.
-void Console::turn_rows_up(int first) {
+void ConsoleScreen::turn_rows_up(int first) {
     screen_.turn_up(first, kLastScrollRow);
     video_.turn_rows_up(first, kLastScrollRow);
 }
 
-void Console::turn_rows_down(int first) {
+void ConsoleScreen::turn_rows_down(int first) {
     screen_.turn_down(first, kLastScrollRow);
     video_.turn_rows_down(first, kLastScrollRow);
 }
 
-void Console::scroll_up() {
+void ConsoleScreen::scroll_up() {
     turn_rows_up(0);
     erase_row(kLastScrollRow);
 }
 
-void Console::scroll_down() {
+void ConsoleScreen::scroll_down() {
     turn_rows_down(0);
     erase_row(0);
 }
 
-// ESC L and ESC M: the rows below the cursor down to row 23 move, the cursor goes to the start
-// of its row. On the 25th line, which never moves, they blank that line.
-void Console::insert_line() {
+void ConsoleScreen::insert_line() {
     const int row = screen_.cursor_row;
     if (row < kLastScrollRow) turn_rows_down(row);
     erase_row(row);
     screen_.cursor_col = 0;
 }
 
-void Console::delete_line() {
+void ConsoleScreen::delete_line() {
     const int row = screen_.cursor_row;
     if (row < kLastScrollRow) {
         turn_rows_up(row);
@@ -89,7 +98,7 @@ void Console::delete_line() {
 
 // Opens the cell at col for a character: the cells from it to column 78 move one to the
 // right and column 79 falls off the end.
-void Console::insert_char(int row, int col) {
+void ConsoleScreen::insert_char(int row, int col) {
     const size_t n = static_cast<size_t>(kLastCol - col);
     if (n == 0) return;
     Cell* cells = screen_.row(row);
@@ -99,8 +108,8 @@ void Console::insert_char(int row, int col) {
     video_.insert_cell(row, col);
 }
 
-// ESC N: the cells right of the cursor move one to the left; column 79 becomes blank.
-void Console::delete_char() {
+// The cells right of the cursor move one to the left; column 79 becomes blank.
+void ConsoleScreen::delete_char() {
     const int row = screen_.cursor_row, col = screen_.cursor_col;
     const size_t n = static_cast<size_t>(kLastCol - col);
     Cell* cells = screen_.row(row);
@@ -108,12 +117,12 @@ void Console::delete_char() {
     uint8_t* shadow = video_.text_shadow(row);
     std::memmove(shadow + col, shadow + col + 1, n);
     video_.delete_cell(row, col);
-    erase(row, kLastCol, Screen::kCols);
+    erase_cells(row, kLastCol, Screen::kCols);
 }
 
-// ESC E: rows 0-23 blank, the whole plane clear (graphics of the 25th line too), cursor home.
+// Rows 0-23 blank, the whole plane clear (graphics of the 25th line too), cursor home.
 // The 25th line keeps its text and so its text shadow.
-void Console::clear_screen() {
+void ConsoleScreen::clear_screen() {
     for (int r = 0; r <= kLastScrollRow; ++r)
         std::memcpy(screen_.row(r), kBlankRow, sizeof kBlankRow);
     if (video_.drawn_since_cleared()) {
@@ -126,11 +135,6 @@ void Console::clear_screen() {
             std::memset(video_.text_shadow(r), 0, Screen::kCols);
     }
     screen_.cursor_row = screen_.cursor_col = 0;
-}
-
-// Power-up: all of video memory zero, pixels and text shadow.
-void Console::clear_video_memory() {
-    video_.clear_all();
 }
 
 }  // namespace kestrel

@@ -1,0 +1,112 @@
+#pragma once
+// The console's screen: carries out the screen operations on the screen model (screen.h) and
+// keeps the text shadow and pixels of video memory in step with the cells. The keyboard's
+// modes and the console's replies go to the keyboard.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/glyph_table.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/screen_operations.h"
+#include "platform/video_memory.h"
+
+namespace kestrel {
+
+class ConsoleScreen final : public ScreenOperations {
+  public:
+    ConsoleScreen(VideoMemory& video, Keyboard& keyboard);
+
+    const Screen& screen() const { return screen_; }
+    // Raises the count that tells front ends the screen may have changed (screen.h).
+    void count_changes(uint64_t n) { screen_.changes += n; }
+
+    // The glyph table the next characters are drawn from (console driver data).
+    const GlyphTable* font_base() const { return font_base_; }
+    void set_font_base(const GlyphTable* table) {
+        font_base_ = table;
+        if (table != &kNormalFont) control_glyphs_ = table;
+        update_attributes();
+    }
+    // The table that cells marked kCellControlGlyph were drawn from; nullptr before any.
+    const GlyphTable* control_glyph_table() const { return control_glyphs_; }
+
+    bool mode(ConsoleMode mode) const;
+    uint8_t saved_row() const { return saved_row_; }
+    uint8_t saved_col() const { return saved_col_; }
+    void set_saved_cursor(uint8_t row, uint8_t col) {
+        saved_row_ = row;
+        saved_col_ = col;
+    }
+
+    // console_screen.cpp: characters, the cursor, modes.
+    void put_glyph(uint8_t ch) override;
+    void put_glyphs(const uint8_t* chars, size_t n) override;
+    void bell() override { ++screen_.bell_count; }
+    void cursor_up() override;
+    void cursor_down() override;
+    void cursor_right() override;
+    void cursor_left() override;
+    void cursor_home() override;
+    void tab() override;
+    void line_feed() override;
+    void carriage_return() override;
+    void reverse_line_feed() override;
+    void move_to(int row, int col) override;
+    void save_cursor() override;
+    void restore_cursor() override;
+    uint8_t cursor_row() const override { return screen_.cursor_row; }
+    uint8_t cursor_col() const override { return screen_.cursor_col; }
+    void set_mode(ConsoleMode mode, bool on) override;
+    bool reply(const uint8_t* bytes, size_t n) override { return keyboard_.push_reply(bytes, n); }
+    void reset() override;
+
+    // console_screen_edit.cpp: changes to the cells that keep video memory in step.
+    void clear_screen() override;
+    void erase(EraseRange range) override;
+    void scroll_up() override;
+    void scroll_down() override;
+    void insert_line() override;
+    void delete_line() override;
+    void delete_char() override;
+
+  private:
+    static constexpr int kLastScrollRow = 23;
+    static constexpr int kLastCol = Screen::kCols - 1;
+    static constexpr uint8_t kGraphicsFirst = 0x5E;
+    static constexpr uint8_t kNoGraphics = 0xFF;  // above every printable code
+
+    void write_cells(int row, int col, const uint8_t* p, size_t n);
+    void down_or_scroll();
+    bool row_usable(int row) const {
+        return row <= kLastScrollRow || (row == Screen::kStatusRow && screen_.line25_enabled);
+    }
+    void update_attributes() {
+        attributes_ = static_cast<uint8_t>((reverse_ ? kCellReverse : 0) |
+                                           (font_base_ != &kNormalFont ? kCellControlGlyph : 0));
+    }
+
+    void erase_cells(int row, int col0, int col1);
+    void erase_row(int row);
+    void erase_rows(int row0, int row1);
+    void turn_rows_up(int first);
+    void turn_rows_down(int first);
+    void insert_char(int row, int col);
+
+    VideoMemory& video_;
+    Keyboard& keyboard_;
+    Screen screen_;
+    const GlyphTable* font_base_ = &kNormalFont;
+    const GlyphTable* control_glyphs_ = nullptr;
+    uint8_t attributes_ = 0;               // flags every printed cell gets (reverse, glyph table)
+    uint8_t graphics_from_ = kNoGraphics;  // the first code drawn as a graphics character
+    uint8_t saved_row_ = 0;
+    uint8_t saved_col_ = 0;
+    bool reverse_ = false;
+    bool insert_chars_ = false;
+    bool lf_after_cr_ = false;
+    bool cr_after_lf_ = false;
+};
+
+}  // namespace kestrel
