@@ -44,7 +44,8 @@ class Console {
     const Screen& screen() const { return screen_.screen(); }
     uint8_t cursor_row() const { return screen().cursor_row; }
     uint8_t cursor_col() const { return screen().cursor_col; }
-    // The screen operations, for a routine that draws on the screen itself.
+    // The screen operations, for a routine that draws on the screen itself; it raises the
+    // change count (count_changes) for the front ends to look again.
     ConsoleScreen& operations() { return screen_; }
 
     // The glyph table the next characters are drawn from (console driver data).

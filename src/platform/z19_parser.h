@@ -84,7 +84,6 @@ class Z19Parser {
                                                                   : State::Normal;
         pending_row_ = row;
     }
-    void reset() { state_ = State::Normal; }
 
   private:
     enum class State : uint8_t {
