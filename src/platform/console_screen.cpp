@@ -182,59 +182,15 @@ bool ConsoleScreen::mode(ConsoleMode mode) const {
     return false;
 }
 
-void ConsoleScreen::set_mode(ConsoleMode mode, bool on) {
-    switch (mode) {
-        case ConsoleMode::wrap:
-            screen_.wrap = on;
-            break;
-        case ConsoleMode::reverse:
-            reverse_ = on;
-            update_attributes();
-            break;
-        case ConsoleMode::graphics:
-            graphics_from_ = on ? kGraphicsFirst : kNoGraphics;
-            break;
-        case ConsoleMode::insert_chars:
-            insert_chars_ = on;
-            break;
-        case ConsoleMode::lf_after_cr:
-            lf_after_cr_ = on;
-            break;
-        case ConsoleMode::cr_after_lf:
-            cr_after_lf_ = on;
-            break;
-        case ConsoleMode::line25:
-            if (on) {
-                screen_.line25_enabled = true;
-                break;
-            }
-            erase_row(Screen::kStatusRow);
-            screen_.line25_enabled = false;
-            // A cursor left on the line that went away goes to the bottom row above it.
-            if (screen_.cursor_row == Screen::kStatusRow) screen_.cursor_row = kLastScrollRow;
-            break;
-        case ConsoleMode::block_cursor:
-            screen_.block_cursor = on;
-            break;
-        case ConsoleMode::cursor_visible:
-            screen_.cursor_visible = on;
-            break;
-        case ConsoleMode::insert_indicator:
-            screen_.insert_indicator = on;
-            break;
-        case ConsoleMode::keypad_shifted:
-            keyboard_.encoding.keypad_shifted = on;
-            break;
-        case ConsoleMode::alternate_keypad:
-            keyboard_.encoding.alternate_keypad = on;
-            break;
-        case ConsoleMode::crosshair_keys:
-            keyboard_.encoding.crosshair_keys = on;
-            break;
-        case ConsoleMode::keyboard_enabled:
-            keyboard_.set_enabled(on);
-            break;
+void ConsoleScreen::set_line25(bool on) {
+    if (on) {
+        screen_.line25_enabled = true;
+        return;
     }
+    erase_row(Screen::kStatusRow);
+    screen_.line25_enabled = false;
+    // A cursor left on the line that went away goes to the bottom row above it.
+    if (screen_.cursor_row == Screen::kStatusRow) screen_.cursor_row = kLastScrollRow;
 }
 
 void ConsoleScreen::reset() {

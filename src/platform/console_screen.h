@@ -58,13 +58,80 @@ class ConsoleScreen final : public ScreenOperations {
     void restore_cursor() override;
     uint8_t cursor_row() const override { return screen_.cursor_row; }
     uint8_t cursor_col() const override { return screen_.cursor_col; }
-    void set_mode(ConsoleMode mode, bool on) override;
+    // Inline, so that a grammar naming the mode reaches it with no switch.
+    void set_mode(ConsoleMode mode, bool on) override {
+        switch (mode) {
+            case ConsoleMode::wrap:
+                screen_.wrap = on;
+                break;
+            case ConsoleMode::reverse:
+                reverse_ = on;
+                update_attributes();
+                break;
+            case ConsoleMode::graphics:
+                graphics_from_ = on ? kGraphicsFirst : kNoGraphics;
+                break;
+            case ConsoleMode::insert_chars:
+                insert_chars_ = on;
+                break;
+            case ConsoleMode::lf_after_cr:
+                lf_after_cr_ = on;
+                break;
+            case ConsoleMode::cr_after_lf:
+                cr_after_lf_ = on;
+                break;
+            case ConsoleMode::line25:
+                set_line25(on);
+                break;
+            case ConsoleMode::block_cursor:
+                screen_.block_cursor = on;
+                break;
+            case ConsoleMode::cursor_visible:
+                screen_.cursor_visible = on;
+                break;
+            case ConsoleMode::insert_indicator:
+                screen_.insert_indicator = on;
+                break;
+            case ConsoleMode::keypad_shifted:
+                keyboard_.encoding.keypad_shifted = on;
+                break;
+            case ConsoleMode::alternate_keypad:
+                keyboard_.encoding.alternate_keypad = on;
+                break;
+            case ConsoleMode::crosshair_keys:
+                keyboard_.encoding.crosshair_keys = on;
+                break;
+            case ConsoleMode::keyboard_enabled:
+                keyboard_.set_enabled(on);
+                break;
+        }
+    }
     bool reply(const uint8_t* bytes, size_t n) override { return keyboard_.push_reply(bytes, n); }
     void reset() override;
 
     // console_screen_edit.cpp: changes to the cells that keep video memory in step.
     void clear_screen() override;
-    void erase(EraseRange range) override;
+    // Inline, as set_mode.
+    void erase(EraseRange range) override {
+        const int row = screen_.cursor_row, col = screen_.cursor_col;
+        switch (range) {
+            case EraseRange::to_end_of_line:
+                erase_cells(row, col, Screen::kCols);
+                break;
+            case EraseRange::from_start_of_line:
+                erase_cells(row, 0, col + 1);
+                break;
+            case EraseRange::line:
+                erase_row(row);
+                break;
+            case EraseRange::to_end_of_screen:
+                erase_to_end_of_screen();
+                break;
+            case EraseRange::from_start_of_screen:
+                erase_from_start_of_screen();
+                break;
+        }
+    }
     void scroll_up() override;
     void scroll_down() override;
     void insert_line() override;
@@ -79,6 +146,7 @@ class ConsoleScreen final : public ScreenOperations {
 
     void write_cells(int row, int col, const uint8_t* p, size_t n);
     void down_or_scroll();
+    void set_line25(bool on);
     bool row_usable(int row) const {
         return row <= kLastScrollRow || (row == Screen::kStatusRow && screen_.line25_enabled);
     }
@@ -90,6 +158,8 @@ class ConsoleScreen final : public ScreenOperations {
     void erase_cells(int row, int col0, int col1);
     void erase_row(int row);
     void erase_rows(int row0, int row1);
+    void erase_to_end_of_screen();
+    void erase_from_start_of_screen();
     void turn_rows_up(int first);
     void turn_rows_down(int first);
     void insert_char(int row, int col);

@@ -34,27 +34,16 @@ void ConsoleScreen::erase_rows(int row0, int row1) {
 
 // On the 25th line the "screen" is that line alone; elsewhere it is rows 0-23 and the 25th line
 // is left alone.
-void ConsoleScreen::erase(EraseRange range) {
-    const int row = screen_.cursor_row, col = screen_.cursor_col;
-    switch (range) {
-        case EraseRange::to_end_of_line:
-            erase_cells(row, col, Screen::kCols);
-            break;
-        case EraseRange::from_start_of_line:
-            erase_cells(row, 0, col + 1);
-            break;
-        case EraseRange::line:
-            erase_row(row);
-            break;
-        case EraseRange::to_end_of_screen:
-            erase_cells(row, col, Screen::kCols);
-            if (row <= kLastScrollRow) erase_rows(row + 1, kLastScrollRow + 1);
-            break;
-        case EraseRange::from_start_of_screen:
-            if (row <= kLastScrollRow) erase_rows(0, row);
-            erase_cells(row, 0, col + 1);
-            break;
-    }
+void ConsoleScreen::erase_to_end_of_screen() {
+    const int row = screen_.cursor_row;
+    erase_cells(row, screen_.cursor_col, Screen::kCols);
+    if (row <= kLastScrollRow) erase_rows(row + 1, kLastScrollRow + 1);
+}
+
+void ConsoleScreen::erase_from_start_of_screen() {
+    const int row = screen_.cursor_row;
+    if (row <= kLastScrollRow) erase_rows(0, row);
+    erase_cells(row, 0, screen_.cursor_col + 1);
 }
 
 // Rows first..23 turn by one, their blocks of video memory with them.
