@@ -8,6 +8,7 @@ namespace kestrel {
 
 constexpr uint8_t kNul = 0x00;
 constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kEot = 0x04;
 constexpr uint8_t kEnq = 0x05;

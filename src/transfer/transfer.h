@@ -90,6 +90,8 @@ class Transfer {
     void xmodem_line_format();
     void xmodem_prepare();
     void build_xmodem_block();
+    void put_block_check();
+    bool xmodem_crc_request(uint8_t ch);
 
     // --- Intel-hex ---
     void build_hex_record();

@@ -68,6 +68,7 @@ Entry Transfer::start_send(std::string_view name) {
     p_.print(size_report());
     s_.direction = TransferDirection::Send;
     s_.cans_seen = 0;
+    s_.crc = false;
     p_.machine().progress().start(name, true, p_.machine().clock().now_us());
     fill_send_buffer();
     xmodem_line_format();
@@ -100,6 +101,8 @@ Entry Transfer::start_receive(std::string_view name) {
     s_.answer_fresh = false;
     s_.eot_pending = false;
     s_.cans_seen = 0;
+    s_.crc = false;
+    s_.crc_requests = 0;
     s_.answers_unread = false;
     s_.hex_dropped = false;
     s_.hex_missing = false;

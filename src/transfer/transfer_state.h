@@ -13,10 +13,13 @@ namespace kestrel {
 // The texts of a transfer dialogue are kept here, out of the key message area, so that
 // editing the key messages while a file moves cannot change them.
 constexpr uint16_t kTransferTextSize = 1024;
-// A received Intel-hex record may carry up to 255 data bytes: ":" is not kept, then the
-// length, address, type, data and checksum digits.
-constexpr uint16_t kRecordBufferSize = 2 + 4 + 2 + 2 * 255 + 2;
-constexpr uint16_t kDataBufferSize = 255;
+// A received Intel-hex record may carry up to 255 data bytes (":" is not kept, then the
+// length, address, type, data and checksum digits); an Xmodem block 1,024 with its start,
+// number, complement and CRC.
+constexpr uint16_t kXmodemLongBlock = 1024;
+constexpr uint16_t kRecordBufferSize = 3 + kXmodemLongBlock + 2;
+constexpr uint16_t kDataBufferSize = kXmodemLongBlock;
+static_assert(kRecordBufferSize >= 2 + 4 + 2 + 2 * 255 + 2);
 
 enum class TransferDirection : uint8_t { None, Send, Receive };
 
@@ -89,6 +92,11 @@ struct TransferState {
     uint16_t expect_block_no = 1;
     uint64_t block_byte_us = 0;  // receiving: when the last byte of the block in hand came
     uint8_t cans_seen = 0;       // CAN characters in a row from the host
+    // The blocks carry a CRC-16 instead of the checksum: the receiver asked with "C". A
+    // receiver asks so a few times before it falls back to NAK.
+    bool crc = false;
+    uint8_t crc_requests = 0;
+    uint16_t block_size = 128;  // receiving: the data bytes of the block in hand
     // Receiving: the sender has sent a block, so it is there to be told when kestrel stops.
     bool sender_heard = false;
     uint64_t answer_us = 0;     // when the last ACK or NAK went out

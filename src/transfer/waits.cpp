@@ -57,7 +57,7 @@ Flow Transfer::ack_watch(uint8_t ch) {
         release_wait();
         return {ch, Entry::SendStage};
     }
-    if (ch == kNak) {
+    if (ch == kNak || (xmodem_sending() && xmodem_crc_request(ch))) {
         Flow f = p_.hook(Slot::retry_action, ch);
         if (f.entry != Entry::None) return f;
         return {ch, Entry::SendStage};

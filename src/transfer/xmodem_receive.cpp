@@ -1,14 +1,19 @@
-// The Xmodem receiver: NAK until the first block comes, then each block collected, judged and
-// acknowledged; EOT ends the file. Silence is answered with NAK, and a sender that stops
-// answering ends the receive with what arrived.
+// The Xmodem receiver: "C" a few times, then NAK, until the first block comes, then each block
+// of 128 (SOH) or 1,024 bytes (STX) collected, judged by its CRC-16 (after "C") or its checksum
+// (after NAK) and acknowledged; EOT ends the file. Silence is answered with NAK, and a sender
+// that stops answering ends the receive with what arrived.
 #include "core/program.h"
+#include "transfer/crc16.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_texts.h"
 
 namespace kestrel {
 
 namespace {
-constexpr uint16_t kBlockChars = 129;  // 128 data bytes and the checksum
+// The requests for CRC blocks before the receiver falls back to checksum blocks, and the wait
+// after each.
+constexpr uint8_t kCrcRequests = 3;
+constexpr int kCrcRequestSeconds = 3;
 // The bytes of a block follow each other closely; a block that stops for this long has lost
 // a byte on the line.
 constexpr uint64_t kBlockSilenceUs = 1000000;
@@ -37,13 +42,15 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
     s_.cans_seen = 0;
     const bool after_answer = s_.answer_fresh;
     s_.answer_fresh = false;
-    if (ch == kSoh) {
+    if (ch == kSoh || ch == kStx) {
         rec.set_hook(Slot::send_gate, Routine::closed_gate);
         print_counter(p_, "Receiving Block ", s_.expect_block_no);
         s_.eot_pending = false;
         s_.sender_heard = true;
-        s_.chars_left = kBlockChars;
-        s_.record_buffer[0] = kSoh;
+        s_.block_size = ch == kStx ? kXmodemLongBlock : 128;
+        // The data, then the checksum or the CRC's two bytes.
+        s_.chars_left = static_cast<uint16_t>(s_.block_size + (s_.crc ? 2 : 1));
+        s_.record_buffer[0] = ch;
         s_.store_pos = 1;
         s_.block_byte_us = p_.machine().clock().now_us();
         rec.set_hook(Slot::receive_sink, Routine::xmodem_block_number);
@@ -122,21 +129,24 @@ Flow Transfer::judge_xmodem_block(uint8_t ch) {
     const uint8_t* b = s_.record_buffer.data();
     const uint8_t number = b[1];
     const uint8_t expected = static_cast<uint8_t>(s_.expect_block_no);
+    const uint16_t size = s_.block_size;
     s_.not_expected = number != expected;
     uint8_t sum = 0;
-    for (int i = 0; i < 128; ++i) {
+    for (int i = 0; i < size; ++i) {
         s_.data_buffer[i] = b[3 + i];
         sum = static_cast<uint8_t>(sum + b[3 + i]);
     }
     s_.running_sum = sum;
+    const bool check_right =
+        s_.crc ? xmodem_crc16(b + 3, size) == (b[3 + size] << 8 | b[4 + size]) : sum == b[3 + size];
     // A block whose number and complement disagree was damaged like one with a wrong sum.
-    if (sum != b[131] || b[2] != static_cast<uint8_t>(255 - number)) {
+    if (!check_right || b[2] != static_cast<uint8_t>(255 - number)) {
         p_.print_text(kChecksumError);
         return xmodem_nak(ch);
     }
     if (!s_.not_expected) {
         ++s_.expect_block_no;
-        for (int i = 0; i < 128; ++i)
+        for (int i = 0; i < size; ++i)
             put_file_byte(s_.data_buffer[i]);
     } else if (number != static_cast<uint8_t>(expected - 1)) {
         // Neither the block expected nor a repeat of the last: blocks have been lost and the
@@ -150,9 +160,20 @@ Flow Transfer::judge_xmodem_block(uint8_t ch) {
 }
 
 Flow Transfer::xmodem_nak(uint8_t ch) {
+    s_.xon_wait_count = 0;
+    // Before the first block the receiver asks for CRC blocks, and then falls back to checksum
+    // blocks, as the published protocol has it; a "C" is no NAK of the ten.
+    if (!s_.sender_heard && s_.crc_requests < kCrcRequests) {
+        ++s_.crc_requests;
+        s_.crc = true;
+        xmodem_answer('C');
+        p_.set_deadline(kCrcRequestSeconds);
+        p_.record().set_hook(Slot::receive_sink, Routine::xmodem_await_block);
+        return {ch};
+    }
+    if (!s_.sender_heard) s_.crc = false;
     xmodem_answer(kNak);
     p_.set_deadline(kWaitSeconds);
-    s_.xon_wait_count = 0;
     if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
     p_.record().set_hook(Slot::receive_sink, Routine::xmodem_await_block);
     return {ch};

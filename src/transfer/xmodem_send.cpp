@@ -1,6 +1,8 @@
-// The Xmodem sender: numbered 128-byte blocks with a one-byte checksum, each sent byte by byte
-// and acknowledged by the host before the next; EOT after the last.
+// The Xmodem sender: numbered 128-byte blocks with a one-byte checksum, or a CRC-16 when the
+// receiver asks for it with "C", each sent byte by byte and acknowledged by the host before the
+// next; EOT after the last.
 #include "core/program.h"
+#include "transfer/crc16.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_texts.h"
 
@@ -40,10 +42,36 @@ void Transfer::build_xmodem_block() {
     }
     s_.running_sum = sum;
     ++s_.send_block_no;
-    b[131] = sum;
-    send_text(b, b + 132);
+    put_block_check();
+}
+
+// The block's check after its data, as the receiver asked for it: the checksum, or the CRC-16
+// high byte first.
+void Transfer::put_block_check() {
+    uint8_t* b = s_.record_buffer.data();
+    if (s_.crc) {
+        const uint16_t crc = xmodem_crc16(b + 3, 128);
+        b[131] = static_cast<uint8_t>(crc >> 8);
+        b[132] = static_cast<uint8_t>(crc);
+        send_text(b, b + 133);
+    } else {
+        b[131] = s_.running_sum;
+        send_text(b, b + 132);
+    }
     s_.sent_start = s_.record_start;
     s_.sent_end = s_.record_end;
+}
+
+// The receiver asks for the first block with "C": it wants CRC blocks, and block 1, built with
+// a checksum at the start, gets a CRC instead. The request counts as a NAK would.
+bool Transfer::xmodem_crc_request(uint8_t ch) {
+    if (ch != 'C' || s_.send_block_no != 2 || s_.record_start != s_.record_buffer.data())
+        return false;
+    if (!s_.crc) {
+        s_.crc = true;
+        put_block_check();
+    }
+    return true;
 }
 
 Flow Transfer::xmodem_send_start(uint8_t ch) {
