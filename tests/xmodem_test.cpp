@@ -261,73 +261,13 @@ TEST_F(Xmodem, ReceivedFileIsTheBlocksAcknowledged) {
     EXPECT_EQ(peer.answers.substr(peer.answers.size() - 2), (std::string{kNak, kAck}));
 }
 
-// The receiver asks for CRC blocks and takes them in 128 and 1,024 bytes; a sender of checksum
-// blocks alone gets NAK after three "C"s. A damaged CRC asks for the block again.
-TEST_F(Xmodem, TheReceiverTakesCrcAndLongBlocks) {
-    struct Case {
-        const char* name;
-        bool answers_crc;
-        bool long_blocks;
-        bool damage;  // block 2's CRC damaged the first time
-    } cases[] = {
-        {"CRC blocks", true, false, false},
-        {"1,024-byte blocks with CRC", true, true, false},
-        {"a damaged CRC", true, true, true},
-        {"checksum blocks alone", false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        XmodemRun t;
-        t.tm.env.armed_passes_take_their_bound = true;
-        const std::string file = pattern_bytes(2500);
-        XmodemSenderPeer peer(file);
-        peer.answers_crc = c.answers_crc;
-        peer.long_blocks = c.long_blocks;
-        if (c.damage) {
-            peer.block_bytes = [](size_t n, int s, std::string b) {
-                if (n == 2 && s == 1) b[b.size() - 1] = static_cast<char>(b.back() ^ 1);
-                return b;
-            };
-        }
-        t.then_receive("IN.BIN");
-        t.then_peer(peer, "", 100000);
-        EXPECT_FALSE(t.run());
-        EXPECT_TRUE(screen_shows(t.tm, "Transmission completed . . . File saved"));
-        std::string padded = file;
-        padded.resize(c.long_blocks ? 2048 + 512 : 2560, '\x1A');
-        EXPECT_TRUE(t.tm.dir.read("IN.BIN") == padded);
-        EXPECT_EQ(peer.crc, c.answers_crc);
-        EXPECT_EQ(printed(t.tm, "CHECKSUM ERROR"), c.damage);
-        EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), 'C'), c.answers_crc ? 1 : 3);
-    }
-}
-
-// A receiver that asks with "C" gets CRC blocks, block 1 too, which was built before it asked.
-TEST_F(Xmodem, TheSenderSendsCrcBlocksWhenAskedWithC) {
-    const std::string file = pattern_bytes(300);
-    tm.dir.write("F.BIN", file);
-    XmodemReceiverPeer peer;
-    peer.crc = true;
-    then_send("F.BIN");
-    then_peer(peer, "C");
-    EXPECT_FALSE(run());
-    std::string padded = file;
-    padded.resize(384, '\x1A');
-    EXPECT_TRUE(peer.data == padded);
-    ASSERT_EQ(peer.blocks.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(peer.blocks[i],
-                  xmodem_block(static_cast<uint8_t>(i + 1), padded.substr(i * 128, 128), true));
-    EXPECT_TRUE(screen_shows(tm, "Transmission completed."));
-}
-
 TEST_F(Xmodem, ReceiverFaultsAndRepeats) {
     using Alter = std::function<std::string(size_t, int, std::string)>;
     struct Case {
         const char* name;
         Alter alter;
         std::function<bool(size_t, int)> lose_ack;
-        int naks;  // NAKs of the receiver besides the first EOT's (it starts with "C")
+        int naks;  // NAKs of the receiver besides the start's and the first EOT's
     } cases[] = {
         {"a block re-sent after a lost ACK is stored once", nullptr,
          [](size_t n, int s) { return n == 2 && s == 1; }, 0},
@@ -359,7 +299,7 @@ TEST_F(Xmodem, ReceiverFaultsAndRepeats) {
         std::string padded = file;
         padded.resize(640, '\x1A');
         EXPECT_EQ(t.tm.dir.read("IN.BIN"), padded);
-        EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), c.naks + 1);
+        EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), c.naks + 2);
     }
 }
 
@@ -460,7 +400,7 @@ TEST_F(Xmodem, TheFileEndsOnlyAtTheSendersEot) {
         t.then_serve([&] {
             std::string answer = peer.feed(t.take_sent());
             if (!c.noise.empty() && !noise_sent && answer.empty() &&
-                std::count(peer.answers.begin(), peer.answers.end(), kNak) == 1) {
+                std::count(peer.answers.begin(), peer.answers.end(), kNak) == 2) {
                 answer = c.noise + std::string(1, kEot);
                 noise_sent = true;
             }
@@ -506,34 +446,26 @@ TEST_F(Xmodem, ASenderThatFallsSilentIsAskedAgainThenGivenUp) {
         EXPECT_FALSE(t.run());
         EXPECT_TRUE(screen_shows(t.tm, "Too many errors . . . Partial file saved"));
         EXPECT_EQ(t.tm.dir.read("IN.BIN"), file.substr(0, 384));
-        // Ten NAKs in the silence, ten seconds apart (the start asked with "C").
+        // The start's NAK, then nine in the silence, ten seconds apart.
         ASSERT_EQ(nak_ms.size(), 10u);
-        for (size_t i = 1; i < nak_ms.size(); ++i)
+        for (size_t i = 2; i < nak_ms.size(); ++i)
             EXPECT_NEAR(static_cast<double>(nak_ms[i] - nak_ms[i - 1]), 10000.0, 100.0) << i;
         EXPECT_FALSE(t.program.machine().progress().active);
     }
 }
 
-// A receiver whose sender never starts asks for CRC blocks three times, three seconds apart,
-// then for checksum blocks with ten NAKs ten seconds apart, and gives up.
-TEST_F(Xmodem, ReceiverAsksForCrcThenNaksTenTimesThenGivesUp) {
+TEST_F(Xmodem, ReceiverNaksTenTimesTenSecondsApartThenGivesUp) {
     tm.env.armed_pass_us = 100000;
-    std::vector<uint64_t> c_seconds, nak_seconds;
+    std::vector<uint64_t> nak_seconds;
     then_receive("IN.BIN");
-    then_serve([&] {
-        for (char c : take_sent()) {
-            if (c == 'C') c_seconds.push_back(tm.clock.now_us() / 1000000);
+    then_serve([this, &nak_seconds] {
+        for (char c : take_sent())
             if (c == kNak) nak_seconds.push_back(tm.clock.now_us() / 1000000);
-        }
         return !ended();
     });
     EXPECT_FALSE(run());
-    ASSERT_EQ(c_seconds.size(), 3u);
-    EXPECT_LE(c_seconds[0], 1u);
-    for (size_t i = 1; i < c_seconds.size(); ++i)
-        EXPECT_EQ(c_seconds[i] - c_seconds[i - 1], 3u) << i;
     ASSERT_EQ(nak_seconds.size(), 10u);
-    EXPECT_EQ(nak_seconds[0] - c_seconds.back(), 3u);
+    EXPECT_LE(nak_seconds[0], 1u);
     for (size_t i = 1; i < nak_seconds.size(); ++i)
         EXPECT_EQ(nak_seconds[i] - nak_seconds[i - 1], 10u) << i;
     EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
@@ -542,6 +474,8 @@ TEST_F(Xmodem, ReceiverAsksForCrcThenNaksTenTimesThenGivesUp) {
     EXPECT_FALSE(program.machine().progress().active);
 }
 
+// A signal (or the window closed) ends kestrel during a receive: the blocks that arrived are
+// kept as they came, with no text ending, and the sender is told.
 TEST_F(Xmodem, AnEndRequestDuringAReceiveKeepsTheBlocks) {
     const std::string file = pattern_bytes(1000);
     XmodemSenderPeer peer(file);
@@ -578,8 +512,8 @@ TEST_F(Xmodem, ABlockThatStopsArrivingIsAskedForAgain) {
     std::string padded = file;
     padded.resize(640, '\x1A');
     EXPECT_EQ(tm.dir.read("IN.BIN"), padded);
-    // The lost byte's NAK and the first EOT's (the start asked with "C").
-    EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), 2);
+    // The start's NAK, the lost byte's and the first EOT's.
+    EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), kNak), 3);
     EXPECT_TRUE(printed(tm, "CHECKSUM ERROR"));
 }
 
@@ -643,6 +577,135 @@ TEST_F(Xmodem, TrafficIsNotShownDuringTheTransfer) {
     EXPECT_FALSE(screen_shows(tm, "visible text?"));
     // The display comes back at the end.
     EXPECT_EQ(rec().hook(Slot::display), Routine::console_display);
+}
+
+// Xmodem-CRC: the receiver asks for CRC blocks and takes them in 128 and 1,024 bytes; a sender of
+// checksum blocks alone gets NAK after three "C"s. A damaged CRC asks for the block again.
+TEST_F(Xmodem, TheReceiverTakesCrcAndLongBlocks) {
+    struct Case {
+        const char* name;
+        bool answers_crc;
+        bool long_blocks;
+        bool damage;  // block 2's CRC damaged the first time
+    } cases[] = {
+        {"CRC blocks", true, false, false},
+        {"1,024-byte blocks with CRC", true, true, false},
+        {"a damaged CRC", true, true, true},
+        {"checksum blocks alone", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemRun t;
+        t.protocol(Protocol::xmodem_crc);
+        t.tm.env.armed_passes_take_their_bound = true;
+        const std::string file = pattern_bytes(2500);
+        XmodemSenderPeer peer(file);
+        peer.answers_crc = c.answers_crc;
+        peer.long_blocks = c.long_blocks;
+        if (c.damage) {
+            peer.block_bytes = [](size_t n, int s, std::string b) {
+                if (n == 2 && s == 1) b[b.size() - 1] = static_cast<char>(b.back() ^ 1);
+                return b;
+            };
+        }
+        t.then_receive("IN.BIN");
+        t.then_peer(peer, "", 100000);
+        EXPECT_FALSE(t.run());
+        EXPECT_TRUE(screen_shows(t.tm, "Transmission completed . . . File saved"));
+        std::string padded = file;
+        padded.resize(c.long_blocks ? 2048 + 512 : 2560, '\x1A');
+        EXPECT_TRUE(t.tm.dir.read("IN.BIN") == padded);
+        EXPECT_EQ(peer.crc, c.answers_crc);
+        EXPECT_EQ(printed(t.tm, "CHECKSUM ERROR"), c.damage);
+        EXPECT_EQ(std::count(peer.answers.begin(), peer.answers.end(), 'C'), c.answers_crc ? 1 : 3);
+    }
+}
+
+// Whichever Xmodem is chosen, a receiver that asks with "C" gets CRC blocks, block 1 too, which was
+// built before it asked.
+TEST_F(Xmodem, TheSenderSendsCrcBlocksWhenAskedWithC) {
+    const std::string file = pattern_bytes(300);
+    tm.dir.write("F.BIN", file);
+    XmodemReceiverPeer peer;
+    peer.crc = true;
+    then_send("F.BIN");
+    then_peer(peer, "C");
+    EXPECT_FALSE(run());
+    std::string padded = file;
+    padded.resize(384, '\x1A');
+    EXPECT_TRUE(peer.data == padded);
+    ASSERT_EQ(peer.blocks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(peer.blocks[i],
+                  xmodem_block(static_cast<uint8_t>(i + 1), padded.substr(i * 128, 128), true));
+    EXPECT_TRUE(screen_shows(tm, "Transmission completed."));
+}
+
+// An Xmodem-CRC receiver whose sender never starts asks for CRC blocks three times, three seconds
+// apart, then for checksum blocks with ten NAKs ten seconds apart, and gives up.
+TEST_F(Xmodem, ReceiverAsksForCrcThenNaksTenTimesThenGivesUp) {
+    protocol(Protocol::xmodem_crc);
+    tm.env.armed_pass_us = 100000;
+    std::vector<uint64_t> c_seconds, nak_seconds;
+    then_receive("IN.BIN");
+    then_serve([&] {
+        for (char c : take_sent()) {
+            if (c == 'C') c_seconds.push_back(tm.clock.now_us() / 1000000);
+            if (c == kNak) nak_seconds.push_back(tm.clock.now_us() / 1000000);
+        }
+        return !ended();
+    });
+    EXPECT_FALSE(run());
+    ASSERT_EQ(c_seconds.size(), 3u);
+    EXPECT_LE(c_seconds[0], 1u);
+    for (size_t i = 1; i < c_seconds.size(); ++i)
+        EXPECT_EQ(c_seconds[i] - c_seconds[i - 1], 3u) << i;
+    ASSERT_EQ(nak_seconds.size(), 10u);
+    EXPECT_EQ(nak_seconds[0] - c_seconds.back(), 3u);
+    for (size_t i = 1; i < nak_seconds.size(); ++i)
+        EXPECT_EQ(nak_seconds[i] - nak_seconds[i - 1], 10u) << i;
+    EXPECT_TRUE(screen_shows(tm, "External Computer did not acknowledge data"));
+    EXPECT_EQ(tm.dir.read("IN.BIN"), "");
+    // The row under the status line no longer says "Receiving".
+    EXPECT_FALSE(program.machine().progress().active);
+}
+
+// Xmodem-1K sends 1,024-byte blocks while the file fills them and 128-byte blocks for its tail.
+TEST_F(Xmodem, OneKSendsLongBlocksAndShortOnesForTheTail) {
+    struct Case {
+        size_t size;
+        std::vector<size_t> blocks;  // the data bytes of each block
+    } cases[] = {
+        {0, {128}},
+        {1, {128}},
+        {1024, {1024, 128}},
+        {1152, {1024, 128}},
+        {2100, {1024, 1024, 128}},
+        {3000, {1024, 1024, 128, 128, 128, 128, 128, 128, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        XmodemRun t;
+        t.protocol(Protocol::xmodem_1k);
+        const std::string file = pattern_bytes(c.size);
+        t.tm.dir.write("F.BIN", file);
+        XmodemReceiverPeer peer;
+        peer.crc = true;
+        t.then_send("F.BIN");
+        t.then_peer(peer, "C");
+        EXPECT_FALSE(t.run());
+        ASSERT_EQ(peer.blocks.size(), c.blocks.size());
+        size_t offset = 0;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const std::string data = file.substr(std::min(offset, file.size()), c.blocks[i]);
+            EXPECT_EQ(peer.blocks[i],
+                      xmodem_block(static_cast<uint8_t>(i + 1), data, true, c.blocks[i]))
+                << i;
+            offset += c.blocks[i];
+        }
+        EXPECT_EQ(peer.data.substr(0, file.size()), file);
+        EXPECT_TRUE(screen_shows(t.tm, "Transmission completed."));
+    }
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ namespace kestrel {
 
 namespace {
 
+// The names --protocol takes, in the order of the protocol table.
+std::string protocol_names(std::string_view between) {
+    std::string list;
+    for (const ProtocolInfo& p : kProtocols)
+        list += (list.empty() ? "" : std::string(between)) + std::string(p.cli_name);
+    return list;
+}
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -170,8 +178,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         ->type_name("white|green|amber");
     app.add_option("--protocol", protocol,
                    "The file transfer protocol for this run, in place of the setup's\n"
-                   "(Shift F3, F4 and F5 use it)")
-        ->type_name("ascii|xmodem|hex");
+                   "(Shift F3, F4 and F5 use it); xmodem-crc and xmodem-1k are\n"
+                   "kestrel's own, kept for the run, never in the setup file")
+        ->type_name(protocol_names("|"));
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
@@ -210,10 +219,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         if (!protocol.empty()) {
             o.protocol = protocol_named(protocol);
             if (!o.protocol) {
-                std::string list;
-                for (const ProtocolInfo& p : kProtocols)
-                    list += (list.empty() ? "" : " or ") + std::string(p.cli_name);
-                throw UsageError("--protocol: expected " + list + ", not '" + protocol + "'");
+                throw UsageError("--protocol: expected " + protocol_names(", ") + ", not '" +
+                                 protocol + "'");
             }
         }
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");

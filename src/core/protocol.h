@@ -4,7 +4,9 @@
 // setup screen and in the setup file. The program asks the row, never the protocol's number:
 // adding a protocol is a row here and its files.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -12,7 +14,9 @@
 
 namespace kestrel {
 
-enum class Protocol : uint8_t { ascii, intel_hex, xmodem };
+// The program's three protocols come first, in the order of their setup file bytes; kestrel's
+// own follow.
+enum class Protocol : uint8_t { ascii, intel_hex, xmodem, xmodem_crc, xmodem_1k };
 
 // The bytes of the transfer buffer a protocol uses: 511 records, or 32 for short write-outs.
 constexpr uint16_t kAsciiBufferLimit = 0xFF80;
@@ -28,6 +32,9 @@ struct ProtocolInfo {
     std::string_view cli_name;          // --protocol NAME
     std::string_view screen_name;       // on the setup screen
     std::optional<uint8_t> setup_byte;  // in the setup file; none for a protocol of kestrel's own
+    // The program's protocol whose byte the setup record and file hold while this one is in
+    // force: the program's checks see that protocol, and an older reader of the file reads it.
+    Protocol family;
     // The hooks of protocol_send, protocol_receive, send_fault (the retry while receiving) and
     // receive_fault (the retry while sending), and the acknowledge character.
     Routine send;
@@ -49,23 +56,44 @@ struct ProtocolInfo {
     // either side ends the transfer (CTRL-X too), the size report counts the blocks.
     bool blocks;
     uint16_t buffer_limit;  // bytes of the transfer buffer in use: 511 or 32 records
+    // Blocks: the receiver asks for CRC blocks with "C" before it falls back to NAK, and the
+    // sender's blocks hold this many bytes (1,024 falls back to 128 for the file's tail).
+    bool ask_crc = false;
+    uint16_t send_block = 128;
 };
 
 inline constexpr ProtocolInfo kProtocols[] = {
-    {Protocol::ascii, "ascii", "ASCII", kProtocolAscii, Routine::get_file_byte,
+    {Protocol::ascii, "ascii", "ASCII", kProtocolAscii, Protocol::ascii, Routine::get_file_byte,
      Routine::ascii_receive, Routine::no_ack_abort, Routine::no_ack_abort, 0x0D, true, true, false,
      false, kAsciiBufferLimit},
-    {Protocol::intel_hex, "hex", "Intel-hex", kProtocolIntelHex, Routine::hex_send_source,
-     Routine::hex_await_colon, Routine::no_ack_abort, Routine::hex_retry, 0x06, true, false, true,
-     false, kAsciiBufferLimit},
-    {Protocol::xmodem, "xmodem", "Xmodem", kProtocolXmodem, Routine::xmodem_send_start,
-     Routine::xmodem_await_block, Routine::xmodem_nak, Routine::xmodem_first_retry, 0x06, false,
-     false, false, true, kXmodemBufferLimit},
+    {Protocol::intel_hex, "hex", "Intel-hex", kProtocolIntelHex, Protocol::intel_hex,
+     Routine::hex_send_source, Routine::hex_await_colon, Routine::no_ack_abort, Routine::hex_retry,
+     0x06, true, false, true, false, kAsciiBufferLimit},
+    {Protocol::xmodem, "xmodem", "Xmodem", kProtocolXmodem, Protocol::xmodem,
+     Routine::xmodem_send_start, Routine::xmodem_await_block, Routine::xmodem_nak,
+     Routine::xmodem_first_retry, 0x06, false, false, false, true, kXmodemBufferLimit},
+    {Protocol::xmodem_crc, "xmodem-crc", "Xmodem-CRC", std::nullopt, Protocol::xmodem,
+     Routine::xmodem_send_start, Routine::xmodem_await_block, Routine::xmodem_nak,
+     Routine::xmodem_first_retry, 0x06, false, false, false, true, kXmodemBufferLimit, true},
+    {Protocol::xmodem_1k, "xmodem-1k", "Xmodem-1K", std::nullopt, Protocol::xmodem,
+     Routine::xmodem_send_start, Routine::xmodem_await_block, Routine::xmodem_nak,
+     Routine::xmodem_first_retry, 0x06, false, false, false, true, kXmodemBufferLimit, true, 1024},
 };
 
 constexpr const ProtocolInfo& protocol_info(Protocol p) {
     return kProtocols[static_cast<uint8_t>(p)];
 }
+
+constexpr bool rows_in_order() {
+    for (size_t i = 0; i < std::size(kProtocols); ++i) {
+        const ProtocolInfo& p = kProtocols[i];
+        if (static_cast<size_t>(p.protocol) != i) return false;
+        const ProtocolInfo& family = kProtocols[static_cast<size_t>(p.family)];
+        if (!family.setup_byte || (p.setup_byte && p.family != p.protocol)) return false;
+    }
+    return true;
+}
+static_assert(rows_in_order(), "a row per protocol, in order; a family of the program's own");
 
 // The protocol of the setup record's byte: a byte of no protocol is Xmodem's, as the option
 // always took it.

@@ -85,8 +85,25 @@ class SetupRecord {
 
     uint8_t& operator[](Field f) { return bytes_[static_cast<uint16_t>(f)]; }
     uint8_t operator[](Field f) const { return bytes_[static_cast<uint16_t>(f)]; }
-    // The protocol of the working choice, and its row.
-    Protocol protocol() const { return protocol_of_byte((*this)[Field::protocol]); }
+    // The protocol of the working choice, and its row: a protocol of kestrel's own while it is
+    // in force and the record still holds its family's byte, else the record's.
+    Protocol protocol() const {
+        const Protocol recorded = protocol_of_byte((*this)[Field::protocol]);
+        return own_protocol_ && kestrel::protocol_info(*own_protocol_).family == recorded
+                   ? *own_protocol_
+                   : recorded;
+    }
+    // Puts a protocol in force: its family's byte goes into the record's choice and working
+    // bytes, and a protocol of kestrel's own is kept beside the record, never in it.
+    void choose_protocol(Protocol p) {
+        const ProtocolInfo& info = kestrel::protocol_info(p);
+        (*this)[Field::protocol_option] = (*this)[Field::protocol] =
+            *kestrel::protocol_info(info.family).setup_byte;
+        own_protocol_ = info.setup_byte ? std::nullopt : std::optional<Protocol>(p);
+    }
+    // A choice on the setup screen ends kestrel's own protocol; a loaded file whose byte is
+    // another protocol's ends it too, as protocol() reads it.
+    void forget_own_protocol() { own_protocol_.reset(); }
     const ProtocolInfo& protocol_info() const { return kestrel::protocol_info(protocol()); }
 
     Routine hook(Slot s) const { return static_cast<Routine>(word(static_cast<uint16_t>(s))); }
@@ -141,6 +158,7 @@ class SetupRecord {
 
   private:
     std::array<uint8_t, kSize> bytes_{};
+    std::optional<Protocol> own_protocol_;
     uint64_t hook_changes_ = 0;
     uint64_t key_source_sets_ = 0;
 };

@@ -48,13 +48,9 @@ void Program::startup() {
     m_.interrupts_on();
 
     parts_->load_setup_at_start();
-    // A protocol given for this run stands as if chosen on the setup screen.
-    // A protocol of kestrel's own, with no setup file byte, would be kept in kestrel's
-    // configuration; the program's own protocols are the setup choice for this run.
-    if (start_protocol_) {
-        if (const std::optional<uint8_t> byte = protocol_info(*start_protocol_).setup_byte)
-            rec_[Field::protocol_option] = rec_[Field::protocol] = *byte;
-    }
+    // A protocol given for this run stands as if chosen on the setup screen; one of kestrel's
+    // own is kept beside the record, which holds its family's byte.
+    if (start_protocol_) rec_.choose_protocol(*start_protocol_);
     // A record saved in 4010 mode holds tek_display, but this run never set the screen up for
     // it: the run starts in text mode, and the first restart leaves the start screen alone.
     if (tek_mode()) rec_.set_hook(Slot::display, Routine::console_display);

@@ -39,6 +39,7 @@ void apply_setup_choice(Program& p, const SetupItem& item, uint8_t value) {
             apply_display_keeping_4010(p);
             break;
         case SetupApply::TransferProtocol:
+            rec.forget_own_protocol();
             rec[Field::protocol] = value;
             p.apply_protocol();
             break;

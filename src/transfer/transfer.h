@@ -90,6 +90,7 @@ class Transfer {
     void xmodem_line_format();
     void xmodem_prepare();
     void build_xmodem_block();
+    int xmodem_data_byte();
     void put_block_check();
     bool xmodem_crc_request(uint8_t ch);
 

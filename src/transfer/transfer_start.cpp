@@ -69,6 +69,8 @@ Entry Transfer::start_send(std::string_view name) {
     s_.direction = TransferDirection::Send;
     s_.cans_seen = 0;
     s_.crc = false;
+    s_.tail_pos = s_.tail_end = 0;
+    s_.tail_final = false;
     p_.machine().progress().start(name, true, p_.machine().clock().now_us());
     fill_send_buffer();
     xmodem_line_format();

@@ -96,7 +96,12 @@ struct TransferState {
     // receiver asks so a few times before it falls back to NAK.
     bool crc = false;
     uint8_t crc_requests = 0;
-    uint16_t block_size = 128;  // receiving: the data bytes of the block in hand
+    uint16_t block_size = 128;  // the data bytes of the block in hand
+    // Sending long blocks: the file's bytes read ahead into data_buffer for a long block that
+    // the file could not fill, sent in short blocks; tail_final once the file has ended.
+    uint16_t tail_pos = 0;
+    uint16_t tail_end = 0;
+    bool tail_final = false;
     // Receiving: the sender has sent a block, so it is there to be told when kestrel stops.
     bool sender_heard = false;
     uint64_t answer_us = 0;     // when the last ACK or NAK went out

@@ -1,4 +1,5 @@
-// The Xmodem receiver: "C" a few times, then NAK, until the first block comes, then each block
+// The Xmodem receiver: NAK (or, where the protocol asks for CRC, "C" a few times and then NAK)
+// until the first block comes, then each block
 // of 128 (SOH) or 1,024 bytes (STX) collected, judged by its CRC-16 (after "C") or its checksum
 // (after NAK) and acknowledged; EOT ends the file. Silence is answered with NAK, and a sender
 // that stops answering ends the receive with what arrived.
@@ -163,7 +164,7 @@ Flow Transfer::xmodem_nak(uint8_t ch) {
     s_.xon_wait_count = 0;
     // Before the first block the receiver asks for CRC blocks, and then falls back to checksum
     // blocks, as the published protocol has it; a "C" is no NAK of the ten.
-    if (!s_.sender_heard && s_.crc_requests < kCrcRequests) {
+    if (protocol().ask_crc && !s_.sender_heard && s_.crc_requests < kCrcRequests) {
         ++s_.crc_requests;
         s_.crc = true;
         xmodem_answer('C');

@@ -1,4 +1,5 @@
-// The Xmodem sender: numbered 128-byte blocks with a one-byte checksum, or a CRC-16 when the
+// The Xmodem sender: numbered blocks of 128 bytes (or of 1,024 where the protocol sends long
+// blocks) with a one-byte checksum, or a CRC-16 when the
 // receiver asks for it with "C", each sent byte by byte and acknowledged by the host before the
 // next; EOT after the last.
 #include "core/program.h"
@@ -18,17 +19,39 @@ void Transfer::send_text(const uint8_t* start, const uint8_t* end) {
     s_.record_end = end;
 }
 
+// The next byte of the file for a block: from the bytes read ahead, else from the file; -1
+// once the file has ended.
+int Transfer::xmodem_data_byte() {
+    if (s_.tail_pos != s_.tail_end) return s_.data_buffer[s_.tail_pos++];
+    return s_.tail_final ? -1 : next_file_byte();
+}
+
 void Transfer::build_xmodem_block() {
     print_counter(p_, "Sending Block ", s_.send_block_no);
     s_.retries_left = 10;
+    // A long block goes out only when the file fills it; the bytes of one it cannot fill go
+    // in short blocks.
+    uint16_t size = 128;
+    const uint16_t long_size = protocol().send_block;
+    if (long_size > 128 && s_.tail_pos == s_.tail_end && !s_.tail_final) {
+        uint16_t n = 0;
+        for (int c; n < long_size && (c = next_file_byte()) >= 0;)
+            s_.data_buffer[n++] = static_cast<uint8_t>(c);
+        if (n == long_size)
+            size = long_size;
+        else
+            s_.tail_final = true;
+        s_.tail_pos = 0;
+        s_.tail_end = n;
+    }
     uint8_t sum = 0;
     uint8_t* b = s_.record_buffer.data();
-    b[0] = kSoh;
+    b[0] = size == 128 ? kSoh : kStx;
     b[1] = static_cast<uint8_t>(s_.send_block_no);
     b[2] = static_cast<uint8_t>(255 - b[1]);
     int i = 0;
-    for (; i < 128; ++i) {
-        const int c = next_file_byte();
+    for (; i < size; ++i) {
+        const int c = xmodem_data_byte();
         if (c < 0) {
             s_.end_state = 1;
             break;
@@ -36,11 +59,14 @@ void Transfer::build_xmodem_block() {
         b[3 + i] = static_cast<uint8_t>(c);
         sum = static_cast<uint8_t>(sum + c);
     }
-    for (; i < 128; ++i) {
+    // The last short block of a file sent in long blocks ends it where the file ends.
+    if (s_.tail_final && s_.tail_pos == s_.tail_end && i == size) s_.end_state = 1;
+    for (; i < size; ++i) {
         b[3 + i] = kSub;
         sum = static_cast<uint8_t>(sum + kSub);
     }
     s_.running_sum = sum;
+    s_.block_size = size;
     ++s_.send_block_no;
     put_block_check();
 }
@@ -49,14 +75,15 @@ void Transfer::build_xmodem_block() {
 // high byte first.
 void Transfer::put_block_check() {
     uint8_t* b = s_.record_buffer.data();
+    uint8_t* check = b + 3 + s_.block_size;
     if (s_.crc) {
-        const uint16_t crc = xmodem_crc16(b + 3, 128);
-        b[131] = static_cast<uint8_t>(crc >> 8);
-        b[132] = static_cast<uint8_t>(crc);
-        send_text(b, b + 133);
+        const uint16_t crc = xmodem_crc16(b + 3, s_.block_size);
+        check[0] = static_cast<uint8_t>(crc >> 8);
+        check[1] = static_cast<uint8_t>(crc);
+        send_text(b, check + 2);
     } else {
-        b[131] = s_.running_sum;
-        send_text(b, b + 132);
+        check[0] = s_.running_sum;
+        send_text(b, check + 1);
     }
     s_.sent_start = s_.record_start;
     s_.sent_end = s_.record_end;

@@ -46,6 +46,7 @@ struct TransferRun : ProgramSession {
 
     // Options before the program starts (the restart derives the hooks from them).
     void protocol(uint8_t p) { rec()[Field::protocol] = p; }
+    void protocol(Protocol p) { rec().choose_protocol(p); }
     void acknowledge(bool yes) { rec()[Field::ack_enabled] = yes; }
     void echo(uint8_t mode) { rec()[Field::echo_mode] = mode; }
     void send_linefeeds(bool yes) {

@@ -57,7 +57,7 @@ class XmodemReceiverPeer {
         in_ += bytes;
         std::string out;
         for (;;) {
-            while (!in_.empty() && in_[0] != kSoh && in_[0] != kEot) {
+            while (!in_.empty() && in_[0] != kSoh && in_[0] != kStx && in_[0] != kEot) {
                 stray += in_[0];
                 in_.erase(0, 1);
             }
@@ -69,7 +69,8 @@ class XmodemReceiverPeer {
                 if (out.back() == kAck) done = true;
                 continue;
             }
-            const size_t length = crc ? 133 : 132;
+            const size_t size = in_[0] == kStx ? 1024 : 128;
+            const size_t length = 3 + size + (crc ? 2 : 1);
             if (in_.size() < length) break;
             const std::string block = in_.substr(0, length);
             in_.erase(0, length);
@@ -78,7 +79,7 @@ class XmodemReceiverPeer {
             const int seen = ++times_[number];
             const char a = answer ? answer(number, seen) : kAck;
             if (a == kAck && number == static_cast<uint8_t>(expected_)) {
-                data += block.substr(3, 128);
+                data += block.substr(3, size);
                 ++expected_;
             }
             if (a) out += a;
