@@ -1,5 +1,8 @@
-// Checksum Xmodem against lrzsz for real, over a pty: sx sends to kestrel, kestrel sends to rx.
+// Xmodem against lrzsz for real, over a pty: sx sends to kestrel, kestrel sends to rx; checksum
+// blocks, CRC blocks and 1,024-byte blocks.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/headless_run.h"
 #include "support/pty_machine.h"
@@ -67,6 +70,69 @@ TEST(XmodemInterop, KestrelSendsToRx) {
         EXPECT_TRUE(user.printed("Transmission completed.")) << work.read("rx.log");
         EXPECT_TRUE(work.read("out.bin") == as_sent_by_kestrel(file));
         EXPECT_FALSE(user.printed("did not acknowledge"));
+    }
+}
+
+// The file with SUB after it to the end of its last block, whatever the blocks' sizes.
+bool holds_file_then_sub(const std::string& got, const std::string& file) {
+    return got.size() >= file.size() && got.size() - file.size() <= 1024 &&
+           got.compare(0, file.size(), file) == 0 &&
+           std::all_of(got.begin() + static_cast<std::ptrdiff_t>(file.size()), got.end(),
+                       [](char c) { return c == '\x1A'; });
+}
+
+// Xmodem-CRC asks sx for CRC blocks, which sx sends in 128 bytes, or in 1,024 with -k.
+TEST(XmodemInterop, SxSendsCrcAndLongBlocksToKestrel) {
+    struct Case {
+        const char* sx;
+        size_t size;
+    } cases[] = {{"sx", 1},       {"sx", 300 * 1024}, {"sx -k", 0},
+                 {"sx -k", 1024}, {"sx -k", 1025},    {"sx -k", 300 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sx) + " " + std::to_string(c.size));
+        TempDir work;
+        const std::string file = pattern_bytes(c.size, static_cast<unsigned>(c.size) + 3);
+        work.write("file.bin", file);
+        PtyMachine m("cd " + work.path() + " && exec " + c.sx + " -q file.bin 2>sx.log", 60000,
+                     short_delay_unit());
+        m.program.set_start_protocol(Protocol::xmodem_crc);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r\r")); });
+        EXPECT_EQ(m.run(), 0) << work.read("sx.log");
+        EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
+        EXPECT_TRUE(m.program.transfer().state().crc);
+        EXPECT_TRUE(holds_file_then_sub(work.read("in.bin"), file));
+    }
+}
+
+// rx -c asks kestrel for CRC blocks, whichever Xmodem is chosen; Xmodem-1K sends it long ones.
+TEST(XmodemInterop, KestrelSendsCrcAndLongBlocksToRx) {
+    struct Case {
+        Protocol protocol;
+        size_t size;
+    } cases[] = {{Protocol::xmodem, 300},           {Protocol::xmodem_crc, 1},
+                 {Protocol::xmodem_crc, 20 * 1024}, {Protocol::xmodem_1k, 0},
+                 {Protocol::xmodem_1k, 1025},       {Protocol::xmodem_1k, 300 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(protocol_info(c.protocol).cli_name);
+        SCOPED_TRACE(c.size);
+        TempDir work;
+        const std::string file = pattern_bytes(c.size, static_cast<unsigned>(c.size) + 5);
+        work.write("file.bin", file);
+        PtyMachine m("cd " + work.path() + " && exec python3 " + test_program("line_relay.py") +
+                         " --latency 2 --pipes -- sh -c 'rx -c -q out.bin 2>rx.log; sleep 10'",
+                     120000, short_delay_unit());
+        m.program.set_start_protocol(c.protocol);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
+        user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
+        m.run();
+        EXPECT_TRUE(user.printed("Transmission completed.")) << work.read("rx.log");
+        EXPECT_TRUE(m.program.transfer().state().crc);
+        EXPECT_TRUE(holds_file_then_sub(work.read("out.bin"), file));
+        EXPECT_FALSE(user.printed("Re-transmission required."));
     }
 }
 
