@@ -1,0 +1,129 @@
+// A board's console for real: U-Boot in QEMU on a pty that kestrel opens as its serial device,
+// driven through kestrel in a terminal as a user would. Files go to the board with its loadx
+// (Xmodem-CRC), and U-Boot's own crc32 of what it loaded is the file's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/tmux_terminal.h"
+#include "support/transfer_fixture.h"
+#include "support/uboot_qemu.h"
+
+namespace kestrel::testing {
+namespace {
+
+std::string pane_text(const TmuxTerminal& tmux) {
+    std::string text;
+    for (const std::string& row : tmux.capture())
+        text += row + "\n";
+    return text;
+}
+
+class UbootConsole : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = UbootQemu::missing(); !why.empty()) GTEST_SKIP() << why;
+        if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+        board.emplace();
+    }
+
+    // kestrel on the board's console with `protocol`, at U-Boot's prompt.
+    void start_kestrel(const std::string& protocol) {
+        tmux.emplace(80, 26,
+                     "cd '" + dir.path() + "' && exec " + KESTREL_BINARY + " --j2 " +
+                         board->console() + " --protocol " + protocol);
+        // Any key stops the autoboot; the prompt then comes back for each RETURN.
+        ASSERT_TRUE(tmux->wait_until(
+            [&] {
+                tmux->send_keys({"Enter"});
+                const std::string text = pane_text(*tmux);
+                return text.find("=>\n=>") != std::string::npos;
+            },
+            60000))
+            << pane_text(*tmux);
+    }
+
+    // Starts a step: U-Boot echoes a mark of its own, and the step reads the pane after it.
+    void mark() {
+        mark_ = "step-" + std::to_string(++steps_);
+        command("echo " + mark_);
+        pane_shows("");
+    }
+
+    // Types a command at U-Boot's prompt.
+    void command(const std::string& line) { tmux->send_keys({line, "Enter"}); }
+
+    // The pane after the last line that is the mark alone (the echo's output).
+    std::string since_mark() const {
+        const std::string text = pane_text(*tmux);
+        const size_t at = text.rfind("\n" + mark_ + "\n");
+        return at == std::string::npos ? "" : text.substr(at + mark_.size() + 2);
+    }
+
+    bool pane_shows(const std::string& what, int timeout_ms = 60000) {
+        return tmux->wait_until(
+            [&] {
+                const std::string text = pane_text(*tmux);
+                return text.find("\n" + mark_ + "\n") != std::string::npos &&
+                       since_mark().find(what) != std::string::npos;
+            },
+            timeout_ms);
+    }
+
+    // U-Boot's crc32 of `size` bytes at the load address.
+    std::string board_crc32(size_t size) {
+        mark();
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%zx", size);
+        command(std::string("crc32 ") + UbootQemu::kLoadAddress + " " + hex);
+        const std::regex crc("==> ([0-9a-f]{8})");
+        std::smatch m;
+        std::string text;
+        tmux->wait_until(
+            [&] {
+                text = since_mark();
+                return std::regex_search(text, m, crc);
+            },
+            10000);
+        return m.empty() ? "no crc32 answer: " + pane_text(*tmux) : m[1].str();
+    }
+
+    TempDir dir;
+    std::optional<UbootQemu> board;
+    std::optional<TmuxTerminal> tmux;
+    std::string mark_;
+    int steps_ = 0;
+};
+
+TEST_F(UbootConsole, LoadxTakesFilesSentWithXmodemCrc) {
+    const size_t sizes[] = {0, 1, 128, 1024, 300 * 1024};
+    start_kestrel("xmodem-crc");
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string name = "F" + std::to_string(size) + ".BIN";
+        const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 7);
+        dir.write(name, file);
+        mark();
+        command(std::string("loadx ") + UbootQemu::kLoadAddress);
+        ASSERT_TRUE(pane_shows("Ready for binary")) << pane_text(*tmux);
+        tmux->send_keys({"S-F3"});
+        // The dialogue opens over the top rows.
+        ASSERT_TRUE(tmux->wait_until([&] {
+            return pane_text(*tmux).find("file to send:") != std::string::npos;
+        })) << pane_text(*tmux);
+        tmux->send_keys({name, "Enter", "Enter"});
+        ASSERT_TRUE(pane_shows("Transmission completed.", 120000)) << pane_text(*tmux);
+        ASSERT_TRUE(pane_shows("## Total Size")) << pane_text(*tmux);
+        EXPECT_EQ(since_mark().find("Re-transmission required."), std::string::npos);
+        EXPECT_EQ(board_crc32(size), crc32_hex(file));
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::testing
