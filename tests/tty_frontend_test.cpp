@@ -259,11 +259,11 @@ TEST_F(TtyFrontendTest, TheCrosshairTakesTheTerminalsKeypadForItself) {
 
 TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
     show("hello");
-    frontend.resize_to(70, 24);
+    frontend.resize_to(70, 23);
     pump();
-    TerminalModel small{70, 24};
+    TerminalModel small{70, 23};
     small.feed(drawn());
-    EXPECT_EQ(small.text(0), "kestrel needs a terminal of at least 80x25; this one is 70x24");
+    EXPECT_EQ(small.text(0), "kestrel needs a terminal of at least 24 rows; this one is 70x23");
 
     frontend.resize_to(80, 26);
     now += FramePacer::kFrameUs;
