@@ -190,7 +190,11 @@ TEST(KeyDecoder, EightBitMetaInUtf8IsAltAsTheEscFormIs) {
 TEST(KeyDecoder, ViewKeysComeApartFromTheKeyCodes) {
     KeyDecoder decoder;
     std::string keys;
-    feed(decoder, "a\033[5;2~bc\033[6;2~\033\x13" "\xc2\x93" "d", 0, keys);
+    feed(decoder,
+         "a\033[5;2~bc\033[6;2~\033\x13"
+         "\xc2\x93"
+         "d",
+         0, keys);
     EXPECT_EQ(keys, "abcd");
     const ViewKeys view = decoder.take_view_keys();
     ASSERT_EQ(view.size(), 4u);
