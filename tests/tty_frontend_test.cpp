@@ -244,11 +244,13 @@ TEST_F(TtyFrontendTest, TwentyFourRowsShowTheChangesOfTheRowsBelowForAWhile) {
     term.feed(drawn());
     EXPECT_EQ(term.text(23), "kestrel  J2 exec:/bin/sh");
     EXPECT_EQ(term.title, "kestrel  J2 exec:/bin/sh");
-    EXPECT_LE(frontend.deadline_us(), now + TtyFrontend::kOverlayUs);
-    now += TtyFrontend::kOverlayUs;
+    // A typed key ends it at once: it may stand over the row being typed on.
+    type("z");
+    now += FramePacer::kFrameUs;
     pump();
     term.feed(drawn());
     EXPECT_EQ(term.text(23), "host row 24");
+    EXPECT_EQ(take_keys(console), "z");
 
     show("\033x1\033j\033Y8 Printer\033k");
     now += FramePacer::kFrameUs;
@@ -256,6 +258,7 @@ TEST_F(TtyFrontendTest, TwentyFourRowsShowTheChangesOfTheRowsBelowForAWhile) {
     term.feed(drawn());
     EXPECT_EQ(term.text(23), "Printer");
     EXPECT_EQ(term.title, "Printer  kestrel  J2 exec:/bin/sh");
+    EXPECT_LE(frontend.deadline_us(), now + TtyFrontend::kOverlayUs);
     now += TtyFrontend::kOverlayUs;
     pump();
     term.feed(drawn());

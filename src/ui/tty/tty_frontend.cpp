@@ -85,12 +85,14 @@ uint64_t TtyFrontend::deadline_us() const {
 }
 
 // Keys typed while the view is away from the live screen bring it back and are not sent; the
-// view's own keys move it. `decoded_from`: where the keys the decoder just gave begin.
+// view's own keys move it. A typed key ends the show of a change over the 24th row, which may
+// stand over the row being typed on. `decoded_from`: where the keys the decoder just gave begin.
 void TtyFrontend::take_view_keys(size_t decoded_from) {
     std::string& keys = pending_keys_.decoded();
     size_t start = decoded_from;
     size_t removed = 0;
     const auto typed_up_to = [&](size_t end) {
+        if (end > start) flash_ = Renderer::Overlay::None;  // a typed key ends what flashed
         if (end > start && !view_.live()) {
             keys.erase(start, end - start);
             removed += end - start;
@@ -188,7 +190,7 @@ void TtyFrontend::draw_frame() {
         plane_blank_ = plane_is_blank(*video_);
         checked_graphics_ = video_->graphics_changes;
     }
-    const bool picture = video_ && !plane_blank_;
+    const bool picture = video_ && !plane_blank_ && view_.live();
     if (picture != picture_mode_) {
         if (picture) {
             picture_.invalidate();
