@@ -20,7 +20,7 @@ void Scrollback::row_left_top(const Cell* cells) {
 
 void ScrollbackView::move(long n, const Screen& screen) {
     const bool was_live = live();
-    const long most = static_cast<long>(rows_ ? rows_->size() : 0);
+    const long most = static_cast<long>(rows_->size());
     back_ = static_cast<size_t>(std::clamp(static_cast<long>(back_) + n, 0L, most));
     if (was_live && !live()) {
         added_at_leave_ = rows_->rows_added();
@@ -64,7 +64,7 @@ void ScrollbackView::compose(const Screen& screen, Screen& out) const {
 std::string ScrollbackView::note() const {
     if (live()) return {};
     return "scrollback: " + std::to_string(back_) + " of " + std::to_string(rows_->size()) +
-           " rows up; Shift PgDn, or any other key, goes back";
+           " rows up; a key returns to the live screen";
 }
 
 }  // namespace kestrel
