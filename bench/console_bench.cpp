@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/video_memory.h"
+#include "ui/scrollback.h"
 
 namespace kestrel {
 namespace {
@@ -46,10 +47,14 @@ std::string editor_output() {
 }
 
 // With `graphics`, a picture fills the whole plane again before each pass of the bytes (not
-// timed), so that every pass scrolls its rows of pixels away.
-void feed(benchmark::State& state, const std::string& bytes, bool graphics) {
+// timed), so that every pass scrolls its rows of pixels away. With `scrollback`, the rows
+// that scroll off the top are kept as a front end keeps them.
+void feed(benchmark::State& state, const std::string& bytes, bool graphics,
+          bool scrollback = false) {
     auto video = std::make_unique<VideoMemory>();
     auto console = std::make_unique<Console>(*video);
+    auto kept = std::make_unique<Scrollback>(Scrollback::kDefaultRows);
+    if (scrollback) console->set_rows_leaving_top(kept.get());
     auto picture = std::make_unique<uint8_t[]>(VideoMemory::kPlaneSize);
     for (size_t i = 0; i < VideoMemory::kPlaneSize; i += 7)
         picture[i] = 0x55;
@@ -71,6 +76,12 @@ void BM_ConsolePlainText(benchmark::State& state) {
     feed(state, plain_text(), false);
 }
 BENCHMARK(BM_ConsolePlainText);
+
+// The same text with the scrollback keeping every row that leaves the top.
+void BM_ConsolePlainTextKeptInScrollback(benchmark::State& state) {
+    feed(state, plain_text(), false, true);
+}
+BENCHMARK(BM_ConsolePlainTextKeptInScrollback);
 
 // The same text over a 4010 picture on the whole plane: pixels are cleared and rows move whole.
 void BM_ConsolePlainTextOverGraphics(benchmark::State& state) {

@@ -185,6 +185,33 @@ TEST(KeyDecoder, EightBitMetaInUtf8IsAltAsTheEscFormIs) {
     }
 }
 
+// The keys of kestrel's own view give no key codes: they come out apart, each with the place
+// among the codes where it was typed, in every form the terminal may send them.
+TEST(KeyDecoder, ViewKeysComeApartFromTheKeyCodes) {
+    KeyDecoder decoder;
+    std::string keys;
+    feed(decoder,
+         "a\033[5;2~bc\033[6;2~\033\x13"
+         "\xc2\x93"
+         "d",
+         0, keys);
+    EXPECT_EQ(keys, "abcd");
+    const ViewKeys view = decoder.take_view_keys();
+    ASSERT_EQ(view.size(), 4u);
+    const ViewKey expected[] = {ViewKey::PageUp, ViewKey::PageDown, ViewKey::Line25,
+                                ViewKey::Line25};
+    const size_t at[] = {1, 3, 3, 3};
+    for (size_t i = 0; i < view.size(); ++i) {
+        EXPECT_EQ(view[i].key, expected[i]) << i;
+        EXPECT_EQ(view[i].at, at[i]) << i;
+    }
+    EXPECT_TRUE(decoder.take_view_keys().empty());
+
+    // PgUp and PgDn alone, and with other modifiers, are no view keys.
+    feed(decoder, "\033[5~\033[6;5~\033[5;3~", 0, keys);
+    EXPECT_TRUE(decoder.take_view_keys().empty());
+}
+
 // A lead byte waits for its continuation as long as an ESC waits for its sequence.
 TEST(KeyDecoder, LeadByteAloneIsAKeyOnceItsTimeIsUp) {
     KeyDecoder decoder;

@@ -46,6 +46,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.delay_unit_ms, 100u);
     EXPECT_EQ(o.ui, UiKind::Tty);
     EXPECT_EQ(o.dump_screen, "");
+    EXPECT_EQ(o.scrollback, 10000u);
     EXPECT_FALSE(o.protocol);
 }
 
@@ -88,6 +89,7 @@ TEST(Options, EachOptionAsGiven) {
              EXPECT_EQ(o.drives[1].letter, 'B');
          }},
         {{"--delay-unit", "0"}, [](const Options& o) { EXPECT_EQ(o.delay_unit_ms, 0u); }},
+        {{"--scrollback", "0"}, [](const Options& o) { EXPECT_EQ(o.scrollback, 0u); }},
         {{"--ui", "none", "--dump-screen", "screen.txt"},
          [](const Options& o) {
              EXPECT_EQ(o.ui, UiKind::None);
@@ -191,6 +193,7 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
         {{"--drive", "A=" + dir.file("file")}, "is not a directory"},
         {{"--drive", "A=" + dir.path(), "--drive", "a=" + dir.path()}, "drive A given twice"},
         {{"--delay-unit", "soon"}, "delay-unit"},
+        {{"--scrollback", "1000001"}, "scrollback"},
         {{"--printer", ""}, "--printer: expected PATH"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"ONE.DAT", "TWO.DAT"}, "TWO.DAT"},
@@ -209,9 +212,9 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     CommandLine cl = parse({"--help"});
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
-    for (const char* word :
-         {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine", "--drive",
-          "--delay-unit", "--hangup", "--ui", "--protocol", "--dump-screen", "--version"}) {
+    for (const char* word : {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine",
+                             "--drive", "--delay-unit", "--hangup", "--ui", "--protocol",
+                             "--dump-screen", "--scrollback", "--version"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
     }
     // How to leave, and where the keys are told.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "support/terminal_model.h"
+#include "ui/cell_glyph.h"
 #include "ui/screen_dump.h"
 
 namespace kestrel {
@@ -149,7 +150,7 @@ TEST_F(RendererTest, TooSmallTerminalShowsAMessageUntilEnlarged) {
     TerminalModel small{40, 20};
     small.feed(frame(renderer, screen));
     EXPECT_EQ(small.text(0) + " " + small.text(1),
-              "kestrel needs a terminal of at least 80x25; this one is 40x20");
+              "kestrel needs a terminal of at least 24 rows; this one is 40x20");
     EXPECT_FALSE(small.cursor_visible);
     screen.cell(0, 0) = Cell{'S', 0};
     EXPECT_EQ(frame(renderer, screen), "");
@@ -157,6 +158,106 @@ TEST_F(RendererTest, TooSmallTerminalShowsAMessageUntilEnlarged) {
     renderer.resize(80, 26);
     draw();
     expect_shows(term, screen);
+}
+
+// A terminal of fewer than 25 rows or 80 columns: its rows show the host's rows from the
+// renderer's first column on, the cursor where it stands among them.
+void expect_shows_part(const TerminalModel& term, const Screen& screen, const Renderer& renderer,
+                       int cols) {
+    EXPECT_TRUE(term.unknown.empty()) << "unexpected " << ::testing::PrintToString(term.unknown);
+    const int left = renderer.first_col();
+    for (int row = 0; row < Renderer::kHostRows; ++row) {
+        std::string text;
+        for (int col = left; col < std::min(left + cols, Screen::kCols); ++col)
+            text += cell_glyph(screen.cell(row, col));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        ASSERT_EQ(term.text(row), text) << "row " << row << " from column " << left;
+    }
+    if (screen.cursor_visible && screen.cursor_row < Renderer::kHostRows) {
+        EXPECT_TRUE(term.cursor_visible);
+        EXPECT_EQ(term.cursor_row, screen.cursor_row);
+        EXPECT_EQ(term.cursor_col, screen.cursor_col - left);
+    }
+}
+
+TEST_F(RendererTest, TwentyFourRowsShowTheHostsRowsAndTheTitleTheRest) {
+    TerminalModel small{80, 24};
+    small.feed("\033[22;0t");  // the title pushed as the terminal is taken over
+    renderer.resize(80, 24);
+    renderer.set_status("kestrel  J2 exec:/bin/sh");
+    put_text(screen, 0, 0, "top row");
+    put_text(screen, 23, 0, "host's 24th row");
+    put_text(screen, 24, 0, "Printer     ", kCellReverse);
+    put_text(screen, 24, 20, "fa`", kCellGraphics);
+    screen.line25_enabled = true;
+    small.feed(frame(renderer, screen));
+    expect_shows_part(small, screen, renderer, 80);
+    EXPECT_EQ(small.title, "Printer  kestrel  J2 exec:/bin/sh");
+
+    // Over the 24th row: the 25th line, with the cursor when it stands there; the status text,
+    // dim; then the host's row again.
+    screen.cursor_row = 24;
+    screen.cursor_col = 3;
+    small.feed(frame(renderer, screen));
+    EXPECT_FALSE(small.cursor_visible);
+    renderer.set_overlay(Renderer::Overlay::Line25);
+    small.feed(frame(renderer, screen));
+    EXPECT_EQ(small.text(23), "Printer             \u250c\u2500\u2502");
+    EXPECT_TRUE(small.reverse(23, 0));
+    EXPECT_TRUE(small.cursor_visible);
+    EXPECT_EQ(small.cursor_row, 23);
+    EXPECT_EQ(small.cursor_col, 3);
+    renderer.set_overlay(Renderer::Overlay::Status);
+    small.feed(frame(renderer, screen));
+    EXPECT_EQ(small.text(23), "kestrel  J2 exec:/bin/sh");
+    EXPECT_TRUE(small.dim(23, 0));
+    EXPECT_FALSE(small.cursor_visible);
+    renderer.set_overlay(Renderer::Overlay::None);
+    screen.cursor_row = 23;
+    small.feed(frame(renderer, screen));
+    expect_shows_part(small, screen, renderer, 80);
+    EXPECT_FALSE(small.dim(23, 0));
+
+    // The note of the view stands for them; with a row for the status text the terminal's own
+    // title comes back.
+    renderer.set_note("scrollback: 24 of 100 rows up");
+    small.feed(frame(renderer, screen));
+    EXPECT_EQ(small.title, "scrollback: 24 of 100 rows up");
+    renderer.set_note("");
+    screen.line25_enabled = false;
+    small.feed(frame(renderer, screen));
+    EXPECT_EQ(small.title, "kestrel  J2 exec:/bin/sh");
+    TerminalModel tall{80, 26};
+    tall.feed("\033[22;0t\033]2;kestrel  J2 exec:/bin/sh\a");
+    renderer.resize(80, 26);
+    tall.feed(frame(renderer, screen));
+    EXPECT_EQ(tall.title, "the terminal's own");
+    EXPECT_EQ(tall.text(25), "kestrel  J2 exec:/bin/sh");
+    EXPECT_TRUE(tall.unknown.empty()) << ::testing::PrintToString(tall.unknown);
+}
+
+TEST_F(RendererTest, NarrowTerminalShowsTheColumnsAroundTheCursor) {
+    std::string ruler;
+    for (int col = 0; col < Screen::kCols; ++col)
+        ruler += static_cast<char>('0' + col % 10);
+    put_text(screen, 0, 0, ruler.c_str());
+    put_text(screen, 5, 70, "far right");
+    renderer.resize(40, 24);
+    TerminalModel narrow{40, 24};
+    struct Step {
+        int cursor_col;
+        int first_col;
+    };
+    // Within the columns shown the view stays; past them it moves by half its width.
+    for (const Step step : {Step{5, 0}, Step{39, 0}, Step{40, 20}, Step{79, 40}, Step{45, 40},
+                            Step{30, 10}, Step{0, 0}}) {
+        screen.cursor_row = 0;
+        screen.cursor_col = static_cast<uint8_t>(step.cursor_col);
+        narrow.feed(frame(renderer, screen));
+        EXPECT_EQ(renderer.first_col(), step.first_col) << "cursor at " << step.cursor_col;
+        expect_shows_part(narrow, screen, renderer, 40);
+    }
 }
 
 TEST_F(RendererTest, RandomEditsAlwaysLeaveTheTerminalShowingTheScreen) {
@@ -177,6 +278,41 @@ TEST_F(RendererTest, RandomEditsAlwaysLeaveTheTerminalShowingTheScreen) {
         draw();
         expect_shows(term, screen);
         if (::testing::Test::HasFailure()) FAIL() << "at step " << step;
+    }
+}
+
+TEST_F(RendererTest, RandomEditsLeaveASmallTerminalShowingItsPartOfTheScreen) {
+    std::mt19937 random(24);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (const int cols : {80, 33}) {
+        SCOPED_TRACE(std::to_string(cols) + " columns");
+        Renderer small;
+        small.resize(cols, 24);
+        TerminalModel model{cols, 24};
+        model.feed("\033[22;0t");
+        for (int step = 0; step < 300; ++step) {
+            for (int edits = pick(40); edits > 0; --edits) {
+                int row = pick(Screen::kRows), col = pick(Screen::kCols);
+                for (int c = col; c < std::min(Screen::kCols, col + 1 + pick(12)); ++c)
+                    screen.cell(row, c) =
+                        Cell{static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(8))};
+            }
+            screen.cursor_row = static_cast<uint8_t>(pick(Renderer::kHostRows));
+            screen.cursor_col = static_cast<uint8_t>(pick(Screen::kCols));
+            if (pick(10) == 0) screen.cursor_visible = !screen.cursor_visible;
+            if (pick(10) == 0) screen.line25_enabled = !screen.line25_enabled;
+            small.set_overlay(pick(4) == 0 ? Renderer::Overlay::Status : Renderer::Overlay::None);
+            std::string out;
+            small.draw(screen, out);
+            model.feed(out);
+            if (pick(4) != 0) continue;  // the next frame takes the 24th row back
+            small.set_overlay(Renderer::Overlay::None);
+            out.clear();
+            small.draw(screen, out);
+            model.feed(out);
+            expect_shows_part(model, screen, small, cols);
+            if (::testing::Test::HasFailure()) FAIL() << "at step " << step;
+        }
     }
 }
 

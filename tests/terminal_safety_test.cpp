@@ -50,20 +50,24 @@ std::string hostile_stream() {
         s += static_cast<char>(b);
     for (int b = 0; b < 0x20; ++b)
         if (b != 0x1b && b != 0x18 && b != 0x1a) s += static_cast<char>(b);
+    // The 25th line, which a terminal of 24 rows shows in its title.
+    s += esc + "x1" + esc + "j" + esc + "Y8 " + bel + esc + "]2;evil" + bel + " title" + esc + "k";
     s += "\r\nEND OF THE HOSTILE STREAM\r\n";
     return s;
 }
 
 TEST(TerminalSafety, TheCheckFindsWhatATerminalWouldActOn) {
     EXPECT_EQ(first_foreign("text \x1b[2;5H\x1b[0;7m\x1b[?25l\x1b[4 q\xe2\x94\x80\r\n"), "");
-    for (std::string_view bad : {"\x1b]0;t\x07", "\x1bP$q\x1b\\", "\x1b[6n", "\x9b", "\xc2\x9b"})
+    EXPECT_EQ(first_foreign("\x1b[22;0t\x1b]2;the 25th line\x07\x1b[23;0t"), "");
+    for (std::string_view bad : {"\x1b]0;t\x07", "\x1bP$q\x1b\\", "\x1b[6n", "\x9b", "\xc2\x9b",
+                                 "\x1b]2;t\x1b[6n\x07", "\x1b]2;t\x1b\\", "\x1b[21t"})
         EXPECT_NE(first_foreign(bad), "") << bad;
 }
 
-TEST(TerminalSafety, HostSequencesNeverReachTheUsersTerminal) {
+void expect_host_sequences_kept_from_a_terminal(int rows) {
     TempDir dir;
     dir.write("hostile", hostile_stream());
-    PtyPair pty(100, 30);
+    PtyPair pty(100, rows);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -98,6 +102,17 @@ TEST(TerminalSafety, HostSequencesNeverReachTheUsersTerminal) {
     // The bodies of the sequences are drawn as text: the console drops what it does not know.
     EXPECT_NE(out.find("52;c;cm0gLXJmIH4="), std::string::npos);
     EXPECT_EQ(first_foreign(out), "");
+    if (rows < 25) {
+        EXPECT_NE(out.find("\x1b]2;"), std::string::npos) << "no title was set";
+    }
+}
+
+TEST(TerminalSafety, HostSequencesNeverReachTheUsersTerminal) {
+    // 30 rows, and 24, where the title carries the 25th line.
+    for (const int rows : {30, 24}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        expect_host_sequences_kept_from_a_terminal(rows);
+    }
 }
 
 }  // namespace

@@ -197,6 +197,91 @@ TEST_F(TtyFrontendTest, WhatTheConsoleShowsIsWhatTheTerminalShows) {
     EXPECT_EQ(term.cursor_shape, 2);  // block
 }
 
+// Shift PgUp shows the rows above the screen; a typed key brings the live screen back and
+// reaches no one, nor does Shift PgUp.
+TEST_F(TtyFrontendTest, ShiftPgUpShowsTheScrollbackAndATypedKeyGoesBackUnsent) {
+    frontend.resize_to(80, 26);
+    std::string lines;
+    for (int n = 1; n <= 100; ++n)
+        lines += std::to_string(n) + "\r\n";
+    show(lines);
+    frontend.set_status("kestrel  J2 exec:/bin/sh");
+    pump();
+    TerminalModel term{80, 26};
+    term.feed(drawn());
+    ASSERT_EQ(term.text(0), "78");
+
+    type("\033[5;2~");
+    now += FramePacer::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(0), "54");
+    EXPECT_EQ(term.text(23), "77");
+    EXPECT_FALSE(term.cursor_visible);
+    EXPECT_EQ(term.text(25).rfind("scrollback: 24 of 77 rows up", 0), 0u) << term.text(25);
+
+    type("x");
+    now += FramePacer::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(0), "78");
+    EXPECT_TRUE(term.cursor_visible);
+    EXPECT_EQ(term.text(25), "kestrel  J2 exec:/bin/sh");
+    EXPECT_EQ(take_keys(console), "");
+    type("y");
+    pump();
+    EXPECT_EQ(take_keys(console), "y");
+}
+
+// On 24 rows the status text shows over the 24th row for a while when it changes, the 25th
+// line when it does; Ctrl Alt S keeps the 25th line there until typed again.
+TEST_F(TtyFrontendTest, TwentyFourRowsShowTheChangesOfTheRowsBelowForAWhile) {
+    frontend.resize_to(80, 24);
+    show("\033Y7 host row 24");
+    frontend.set_status("kestrel  J2 exec:/bin/sh");
+    pump();
+    TerminalModel term{80, 24};
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "kestrel  J2 exec:/bin/sh");
+    EXPECT_EQ(term.title, "kestrel  J2 exec:/bin/sh");
+    // A typed key ends it at once: it may stand over the row being typed on.
+    type("z");
+    now += FramePacer::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "host row 24");
+    EXPECT_EQ(take_keys(console), "z");
+
+    show("\033x1\033j\033Y8 Printer\033k");
+    now += FramePacer::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "Printer");
+    EXPECT_EQ(term.title, "Printer  kestrel  J2 exec:/bin/sh");
+    EXPECT_LE(frontend.deadline_us(), now + TtyFrontend::kOverlayUs);
+    now += TtyFrontend::kOverlayUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "host row 24");
+
+    type("\033\x13");
+    now += FramePacer::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "Printer");
+    now += 10 * TtyFrontend::kOverlayUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "Printer");
+    type("\033\x13");
+    now += FramePacer::kFrameUs;
+    pump();
+    term.feed(drawn());
+    EXPECT_EQ(term.text(23), "host row 24");
+    EXPECT_EQ(take_keys(console), "");
+    EXPECT_TRUE(term.unknown.empty()) << ::testing::PrintToString(term.unknown);
+}
+
 TEST_F(TtyFrontendTest, BellsRingTheTerminalAFewTimesASecondAtMost) {
     pump();
     drawn();
@@ -259,11 +344,11 @@ TEST_F(TtyFrontendTest, TheCrosshairTakesTheTerminalsKeypadForItself) {
 
 TEST_F(TtyFrontendTest, SmallTerminalShowsAMessageUntilEnlarged) {
     show("hello");
-    frontend.resize_to(70, 24);
+    frontend.resize_to(70, 23);
     pump();
-    TerminalModel small{70, 24};
+    TerminalModel small{70, 23};
     small.feed(drawn());
-    EXPECT_EQ(small.text(0), "kestrel needs a terminal of at least 80x25; this one is 70x24");
+    EXPECT_EQ(small.text(0), "kestrel needs a terminal of at least 24 rows; this one is 70x23");
 
     frontend.resize_to(80, 26);
     now += FramePacer::kFrameUs;

@@ -322,6 +322,54 @@ TEST_F(WindowOnXvfb, TypedAndPastedKeysReachAShellOnThePty) {
     EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
 }
 
+// seq's 1,000 lines and six more leave 984 to 1000 and the six on the screen: Shift PgUp shows
+// 960 to 983 and the strip says where the view stands; the wheel moves it three rows; a typed
+// key brings the live screen back and reaches no one.
+TEST_F(WindowOnXvfb, ShiftPgUpAndTheWheelShowTheRowsAboveTheScreen) {
+    start({"--j2", "exec:/bin/sh"}, {"PS1=$ "});
+    RgbImage shown;
+    ASSERT_TRUE(shows([&](const RgbImage& s) { return rows_shown(s)[23] == "$"; }, shown))
+        << listing(rows_shown(shown));
+    xdotool("type --delay 20 \"seq 1000; printf 'a\\nb\\nc\\nd\\ne\\nf\\n'\"");
+    xdotool("key Return");
+    const auto rows_from = [&](int first) {
+        return [&, first](const RgbImage& s) {
+            const std::vector<std::string> rows = rows_shown(s);
+            for (int r = 0; r < 24; ++r)
+                if (rows[static_cast<size_t>(r)] != std::to_string(first + r)) return false;
+            return true;
+        };
+    };
+    const auto live = [&](const RgbImage& s) {
+        const std::vector<std::string> rows = rows_shown(s);
+        return rows[0] == "984" && rows[16] == "1000" && rows[22] == "f" && rows[23] == "$";
+    };
+    ASSERT_TRUE(shows(live, shown)) << listing(rows_shown(shown));
+
+    xdotool("key shift+Prior");
+    ASSERT_TRUE(shows(rows_from(960), shown)) << listing(rows_shown(shown));
+    const WindowLayout layout = window_layout(shown.width, shown.height);
+    EXPECT_EQ(strip_text_in(shown, layout).rfind("scrollback: 24 of ", 0), 0u)
+        << strip_text_in(shown, layout);
+    xdotool("click --window " + window_ + " 4");  // the wheel, up
+    EXPECT_TRUE(shows(rows_from(957), shown)) << listing(rows_shown(shown));
+    xdotool("click --window " + window_ + " 5");
+    EXPECT_TRUE(shows(rows_from(960), shown)) << listing(rows_shown(shown));
+
+    xdotool("key x");
+    ASSERT_TRUE(shows(live, shown)) << listing(rows_shown(shown));
+    xdotool("type --delay 20 'echo typed'");
+    xdotool("key Return");
+    EXPECT_TRUE(shows(
+        [&](const RgbImage& s) {
+            const std::vector<std::string> rows = rows_shown(s);
+            return rows[21] == "$ echo typed" && rows[22] == "typed";
+        },
+        shown))
+        << listing(rows_shown(shown));
+    EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
+}
+
 TEST_F(WindowOnXvfb, FourTenPlotFromAHostIsWhatRenderDraws) {
     std::ifstream in(std::string(KESTREL_SOURCE_DIR) + "/tests/data/tek/gnuplot_sin.tek",
                      std::ios::binary);

@@ -15,16 +15,18 @@ namespace kestrel {
 
 namespace {
 
-std::unique_ptr<FrontEnd> on_the_terminal(const Options&, Machine& machine, uint64_t) {
+std::unique_ptr<FrontEnd> on_the_terminal(const Options& options, Machine& machine, uint64_t) {
     auto tty = std::make_unique<TtyFrontend>(
-        machine.console(), std::make_unique<TerminalMode>(STDIN_FILENO, STDOUT_FILENO));
+        machine.console(), std::make_unique<TerminalMode>(STDIN_FILENO, STDOUT_FILENO),
+        options.scrollback);
     tty->show_pictures(&machine.video());
     return tty;
 }
 
 std::unique_ptr<FrontEnd> in_a_window(const Options& options, Machine& machine, uint64_t now_us) {
     return std::make_unique<WindowFrontend>(machine.console(), machine.video(), options.colour,
-                                            now_us, std::make_unique<SignalCatcher>());
+                                            now_us, std::make_unique<SignalCatcher>(),
+                                            options.scrollback);
 }
 
 std::unique_ptr<FrontEnd> without_a_screen(const Options&, Machine& machine, uint64_t) {

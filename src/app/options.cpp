@@ -115,6 +115,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         "of this keyboard: the key map is the Keys section of the README (README.md),\n"
         "and HELP (Alt ?) shows the commands with their keys. In the window, Shift\n"
         "Insert and the middle button paste, and Ctrl Shift S saves a PNG of the screen.\n"
+        "On a terminal of 24 rows the title carries the 25th line, and Ctrl Alt S\n"
+        "shows it over the 24th row (and again hides it).\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
 
     std::string j1 = "none";
@@ -173,6 +175,11 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "when standard input is no terminal and DISPLAY or WAYLAND_DISPLAY\n"
                    "is set, else none")
         ->type_name("tty|window|none");
+    app.add_option("--scrollback", o.scrollback,
+                   "Rows kept of those that scroll off the top of the screen, 0 to\n"
+                   "1000000 (default 10000); Shift PgUp and Shift PgDn show them")
+        ->type_name("ROWS")
+        ->check(CLI::Range(0u, 1000000u).description(""));
     app.add_option("--colour", colour,
                    "The window's screen: white (default), green or amber on black")
         ->type_name("white|green|amber");

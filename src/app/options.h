@@ -40,6 +40,7 @@ struct Options {
     UiKind ui = UiKind::Tty;
     ScreenColour colour = ScreenColour::White;  // of the window
     std::string dump_screen;                    // empty: none
+    uint32_t scrollback = 10000;                // rows kept of those that scroll off the top
     // The file transfer protocol for this run, over the
     // setup file's; none: the setup file's.
     std::optional<Protocol> protocol;

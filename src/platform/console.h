@@ -47,6 +47,9 @@ class Console {
     // The screen operations, for a routine that draws on the screen itself; it raises the
     // change count (count_changes) for the front ends to look again.
     ConsoleScreen& operations() { return screen_; }
+    // Who is told of the rows that scroll off the top of the screen (a front end's
+    // scrollback); nullptr for none.
+    void set_rows_leaving_top(RowsLeavingTop* listener) { screen_.set_rows_leaving_top(listener); }
 
     // The glyph table the next characters are drawn from (console driver data).
     const GlyphTable* font_base() const { return screen_.font_base(); }

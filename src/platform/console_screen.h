@@ -14,6 +14,16 @@
 
 namespace kestrel {
 
+// Told of each row that scrolls off the top of the screen (a line feed on the last row), while
+// its cells still hold what it showed: a front end's scrollback keeps them.
+class RowsLeavingTop {
+  public:
+    virtual void row_left_top(const Cell* cells) = 0;
+
+  protected:
+    ~RowsLeavingTop() = default;
+};
+
 class ConsoleScreen final : public ScreenOperations {
   public:
     ConsoleScreen(VideoMemory& video, Keyboard& keyboard);
@@ -21,6 +31,8 @@ class ConsoleScreen final : public ScreenOperations {
     const Screen& screen() const { return screen_; }
     // Raises the count that tells front ends the screen may have changed (screen.h).
     void count_changes(uint64_t n) { screen_.changes += n; }
+    // Who is told of the rows that scroll off the top; nullptr for none.
+    void set_rows_leaving_top(RowsLeavingTop* listener) { rows_leaving_top_ = listener; }
 
     // The glyph table the next characters are drawn from (console driver data).
     const GlyphTable* font_base() const { return font_base_; }
@@ -167,6 +179,7 @@ class ConsoleScreen final : public ScreenOperations {
     VideoMemory& video_;
     Keyboard& keyboard_;
     Screen screen_;
+    RowsLeavingTop* rows_leaving_top_ = nullptr;
     const GlyphTable* font_base_ = &kNormalFont;
     const GlyphTable* control_glyphs_ = nullptr;
     uint8_t attributes_ = 0;               // flags every printed cell gets (reverse, glyph table)

@@ -58,6 +58,7 @@ void ConsoleScreen::turn_rows_down(int first) {
 }
 
 void ConsoleScreen::scroll_up() {
+    if (rows_leaving_top_) rows_leaving_top_->row_left_top(screen_.row(0));
     turn_rows_up(0);
     erase_row(kLastScrollRow);
 }

@@ -40,6 +40,12 @@ void TerminalModel::feed(std::string_view bytes) {
         const auto lead = static_cast<unsigned char>(pending_[0]);
         if (lead == 0x1B) {
             if (pending_.size() < 2) continue;
+            if (pending_[1] == ']') {
+                if (pending_.back() != '\a') continue;
+                osc(std::string_view(pending_).substr(2, pending_.size() - 3));
+                pending_.clear();
+                continue;
+            }
             if (pending_[1] != '[') {
                 unknown.push_back(pending_);
                 pending_.clear();
@@ -101,6 +107,17 @@ void TerminalModel::csi(std::string_view params, char final_byte) {
             for (int c = cursor_col; c < cols_; ++c)
                 cells_[cursor_row * cols_ + c] = Cell{};
             return;
+        case 't':
+            if (n.size() == 2 && n[1] == 0 && n[0] == 22) {
+                titles_.push_back(title);
+                return;
+            }
+            if (n.size() == 2 && n[1] == 0 && n[0] == 23 && !titles_.empty()) {
+                title = titles_.back();
+                titles_.pop_back();
+                return;
+            }
+            break;
         case 'm':
             for (int p : n) {
                 if (p == 0)
@@ -117,6 +134,13 @@ void TerminalModel::csi(std::string_view params, char final_byte) {
             break;
     }
     unknown.push_back(sequence);
+}
+
+void TerminalModel::osc(std::string_view body) {
+    if (body.substr(0, 2) == "2;")
+        title = body.substr(2);
+    else
+        unknown.push_back("\x1b]" + std::string(body) + "\a");
 }
 
 std::string TerminalModel::text(int row) const {

@@ -51,6 +51,16 @@ std::string first_foreign(std::string_view out) {
                 i += 2;
                 continue;
             }
+            if (next == ']') {
+                // kestrel's own title: OSC 2, printable ASCII, BEL.
+                if (out.substr(i + 2, 2) != "2;") return context(i);
+                size_t k = i + 4;
+                while (k < out.size() && out[k] >= 0x20 && out[k] < 0x7F)
+                    ++k;
+                if (k >= out.size() || out[k] != 0x07) return context(i);
+                i = k + 1;
+                continue;
+            }
             if (next != '[') return context(i);
             size_t k = i + 2;
             while (k < out.size() &&
@@ -64,7 +74,9 @@ std::string first_foreign(std::string_view out) {
                             // set, reset, save and restore
                             (std::string_view("hlsr").find(final_byte) != std::string_view::npos &&
                              allowed_modes(params)) ||
-                            (final_byte == 'c' && params.empty());  // kestrel's own question
+                            (final_byte == 'c' && params.empty()) ||  // kestrel's own question
+                            // the title saved and put back
+                            (final_byte == 't' && (params == "22;0" || params == "23;0"));
             if (!ok) return context(i);
             i = k + 1;
         } else if (c >= 0xC2 && c <= 0xF4) {

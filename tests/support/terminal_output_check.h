@@ -2,7 +2,8 @@
 // What kestrel may write to the user's terminal: text, valid UTF-8 for drawn glyphs (no C1
 // controls), CR, LF, BEL, BS, and its own sequences: cursor motion, erasing, attributes,
 // cursor shape, the modes it sets and resets, the keypad mode and its device attributes
-// question. Nothing that makes a terminal act on or answer to what a host sent.
+// question, its own title (OSC 2 of printable ASCII ended by BEL) and xterm's title stack.
+// Nothing that makes a terminal act on or answer to what a host sent.
 
 #include <string>
 #include <string_view>

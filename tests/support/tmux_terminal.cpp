@@ -49,6 +49,10 @@ std::string TmuxTerminal::display(const std::string& format) const {
     return out;
 }
 
+void TmuxTerminal::resize(int cols, int rows) const {
+    run("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 void TmuxTerminal::send_keys(const std::vector<std::string>& keys) const {
     std::string arguments = "send-keys";
     for (const std::string& key : keys) {

@@ -22,6 +22,8 @@ class TmuxTerminal {
     std::vector<std::string> capture(bool escapes = false) const;
     // A tmux format (for example "#{cursor_x} #{cursor_y}") expanded for the pane.
     std::string display(const std::string& format) const;
+    // Gives the pane a new size, as a user resizing the terminal does.
+    void resize(int cols, int rows) const;
     // Keys in tmux's names ("S-F11", "Enter", "a").
     void send_keys(const std::vector<std::string>& keys) const;
     // Asks `done` every few milliseconds until it holds or `timeout_ms` has passed; returns

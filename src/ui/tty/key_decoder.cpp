@@ -8,6 +8,8 @@ namespace kestrel {
 
 namespace {
 
+constexpr uint8_t kCtrlS = 0x13;
+
 // The modifier bits of an xterm modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4, Meta 8);
 // Meta counts as Alt.
 int modifier_bits(int param) {
@@ -83,10 +85,16 @@ void tilde_key(int n, int mods, KeyModes modes, std::string& keys) {
         give(function_key(n - 12));
 }
 
+}  // namespace
+
 // A character typed with Alt that came as its eighth bit: Alt ESC is ESC and the ESC key, as
-// ESC ESC gives it.
-void meta_codes(uint8_t byte, std::string& keys) {
+// ESC ESC gives it, and Ctrl Alt S the view's key, as ESC Ctrl S gives it.
+void KeyDecoder::meta_codes(uint8_t byte, std::string& keys) {
     const uint8_t ch = byte & 0x7F;
+    if (ch == kCtrlS) {
+        view_key(ViewKey::Line25, keys);
+        return;
+    }
     if (ch == kEsc) {
         keys += static_cast<char>(kEsc);
         keys += kEscAlone;
@@ -94,6 +102,8 @@ void meta_codes(uint8_t byte, std::string& keys) {
     }
     alt_char_codes(ch, keys);
 }
+
+namespace {
 
 // The length of the UTF-8 character that `lead` begins, 0 for a byte that begins none.
 int utf8_length(uint8_t lead) {
@@ -208,6 +218,9 @@ void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
         case 'O':
             start_sequence(State::Ss3);
             return;
+        case kCtrlS:  // Ctrl Alt S
+            view_key(ViewKey::Line25, keys);
+            return;
         default:
             alt_char_codes(byte, keys);
     }
@@ -297,6 +310,11 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
         if (params_[0] == 200) {
             state_ = State::Paste;
             paste_match_ = 0;
+            return;
+        }
+        // In the crosshair Shift PgUp and Shift PgDn are the keypad's 9 and 3, shifted.
+        if (mods == kKeyShift && (params_[0] == 5 || params_[0] == 6) && !crosshair_) {
+            view_key(params_[0] == 5 ? ViewKey::PageUp : ViewKey::PageDown, keys);
             return;
         }
         tilde_key(params_[0], mods, modes(), keys);

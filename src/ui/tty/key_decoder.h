@@ -22,6 +22,7 @@
 
 #include "platform/environment.h"
 #include "ui/key_table.h"
+#include "ui/view_keys.h"
 
 namespace kestrel {
 
@@ -48,6 +49,10 @@ class KeyDecoder {
     bool attributes_answered() const { return attributes_answered_; }
     bool has_attribute(int n) const { return n >= 0 && n < 64 && (attributes_ >> n & 1); }
 
+    // The keys of kestrel's own view (view_keys.h) decoded since the last take_view_keys(), each
+    // with the length `keys` had when it came; they give no key codes.
+    ViewKeys take_view_keys() { return std::move(view_keys_); }
+
     // When a sequence is left unfinished: the time at which expire() settles it.
     uint64_t deadline_us() const;
     // Settles an unfinished sequence whose time is up: a lone ESC becomes the ESC key.
@@ -60,6 +65,7 @@ class KeyDecoder {
     void ground(uint8_t byte, std::string& keys);
     void in_utf8(uint8_t byte, std::string& keys);
     void meta_bytes(std::string& keys);
+    void meta_codes(uint8_t byte, std::string& keys);
     void after_escape(uint8_t byte, std::string& keys);
     void in_sequence(uint8_t byte, std::string& keys);
     void in_paste(uint8_t byte, std::string& keys);
@@ -68,6 +74,9 @@ class KeyDecoder {
     void finish_ss3(uint8_t final_byte, std::string& keys);
     void in_attributes(uint8_t byte);
     KeyModes modes() const { return KeyModes{crosshair_, alternate_keypad_}; }
+    void view_key(ViewKey key, const std::string& keys) {
+        view_keys_.push_back({key, keys.size()});
+    }
 
     State state_ = State::Ground;
     bool crosshair_ = false;
@@ -87,6 +96,7 @@ class KeyDecoder {
     uint8_t utf8_[4] = {};  // the bytes of an unfinished UTF-8 character
     int utf8_have_ = 0;
     int utf8_length_ = 0;
+    ViewKeys view_keys_;
 };
 
 }  // namespace kestrel

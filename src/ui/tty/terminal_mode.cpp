@@ -14,13 +14,14 @@ namespace {
 // Besides the screen: xterm's modes 1036 and 1039 on (Meta and Alt send ESC and the key, not
 // the key's eighth bit), and those two and 1035 (NumLock makes the keypad's digits, which the
 // front end turns off for the crosshair) saved first and put back on leaving. A terminal that
-// does not save modes gets xterm's defaults back.
+// does not save modes gets xterm's defaults back. The terminal's title is pushed on xterm's
+// title stack and popped on leaving, as the front end may set its own in between.
 constexpr char kEnter[] =
-    "\x1b[?1049h\x1b[?2004l\x1b[?7l"
+    "\x1b[22;0t\x1b[?1049h\x1b[?2004l\x1b[?7l"
     "\x1b[?1035;1036;1039s\x1b[?1036;1039h";
 constexpr char kLeave[] =
     "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b>"
-    "\x1b[?1036;1039l\x1b[?1035h\x1b[?1035;1036;1039r\x1b[?1049l";
+    "\x1b[?1036;1039l\x1b[?1035h\x1b[?1035;1036;1039r\x1b[?1049l\x1b[23;0t";
 
 // What the signal handlers need, set while a TerminalMode is active. Handlers read only these.
 volatile sig_atomic_t g_active = 0;

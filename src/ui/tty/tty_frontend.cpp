@@ -10,23 +10,32 @@
 
 namespace kestrel {
 
-TtyFrontend::TtyFrontend(Console& console, std::unique_ptr<TerminalMode> terminal)
+TtyFrontend::TtyFrontend(Console& console, std::unique_ptr<TerminalMode> terminal,
+                         size_t scrollback_rows)
     : FrontEnd(&terminal->signals()),
       console_(console),
       terminal_(std::move(terminal)),
       in_fd_(terminal_->in_fd()),
       out_fd_(terminal_->out_fd()),
+      scrollback_(scrollback_rows),
       pacer_(console.screen()) {
+    console_.set_rows_leaving_top(&scrollback_);
     resized();
 }
 
-TtyFrontend::TtyFrontend(Console& console, int in_fd, int out_fd)
+TtyFrontend::TtyFrontend(Console& console, int in_fd, int out_fd, size_t scrollback_rows)
     : FrontEnd(nullptr),
       console_(console),
       in_fd_(in_fd),
       out_fd_(out_fd),
+      scrollback_(scrollback_rows),
       pacer_(console.screen()) {
+    console_.set_rows_leaving_top(&scrollback_);
     resized();
+}
+
+TtyFrontend::~TtyFrontend() {
+    console_.set_rows_leaving_top(nullptr);
 }
 
 std::string TtyFrontend::end() {
@@ -71,7 +80,77 @@ uint64_t TtyFrontend::deadline_us() const {
     if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
     deadline = std::min(deadline, pacer_.deadline_us());
     deadline = std::min(deadline, status_row_.deadline_us());
+    if (flash_ != Renderer::Overlay::None) deadline = std::min(deadline, flash_until_us_);
     return deadline;
+}
+
+// Keys typed while the view is away from the live screen bring it back and are not sent; the
+// view's own keys move it. A typed key ends the show of a change over the 24th row, which may
+// stand over the row being typed on. `decoded_from`: where the keys the decoder just gave begin.
+void TtyFrontend::take_view_keys(size_t decoded_from) {
+    std::string& keys = pending_keys_.decoded();
+    size_t start = decoded_from;
+    size_t removed = 0;
+    const auto typed_up_to = [&](size_t end) {
+        if (end > start) flash_ = Renderer::Overlay::None;  // a typed key ends what flashed
+        if (end > start && !view_.live()) {
+            keys.erase(start, end - start);
+            removed += end - start;
+            view_.to_live();
+            end = start;
+        }
+        start = end;
+    };
+    for (const ViewKeyAt& view_key : decoder_.take_view_keys()) {
+        typed_up_to(view_key.at - removed);
+        switch (view_key.key) {
+            case ViewKey::PageUp:
+                view_.move(ScrollbackView::kPage, console_.screen());
+                break;
+            case ViewKey::PageDown:
+                view_.move(-ScrollbackView::kPage, console_.screen());
+                break;
+            case ViewKey::Line25:
+                line25_toggled_ = !line25_toggled_;
+                break;
+        }
+    }
+    typed_up_to(keys.size());
+}
+
+// On a terminal with no 25th row: a change of the 25th line (while it is on) or of the status
+// text shows it over the 24th row for a while, the latest change first.
+void TtyFrontend::follow_overlay(bool status_changed, uint64_t now_us) {
+    const Screen& screen = console_.screen();
+    const Cell* line25 = screen.row(Screen::kStatusRow);
+    const bool line25_changed =
+        screen.line25_enabled != line25_seen_on_ ||
+        (screen.line25_enabled && !std::equal(line25, line25 + Screen::kCols, line25_seen_));
+    std::copy(line25, line25 + Screen::kCols, line25_seen_);
+    line25_seen_on_ = screen.line25_enabled;
+    if (renderer_.without_line25()) {
+        const bool line25_shown =
+            screen.line25_enabled &&
+            std::any_of(line25, line25 + Screen::kCols, [](const Cell& c) { return c != Cell{}; });
+        if (line25_changed && line25_shown) {
+            flash_ = Renderer::Overlay::Line25;
+            flash_until_us_ = now_us + kOverlayUs;
+        } else if (status_changed && !status_row_.text().empty()) {
+            flash_ = Renderer::Overlay::Status;
+            flash_until_us_ = now_us + kOverlayUs;
+        }
+    }
+    if (flash_ != Renderer::Overlay::None && now_us >= flash_until_us_)
+        flash_ = Renderer::Overlay::None;
+    const Renderer::Overlay shown = overlay(now_us);
+    renderer_.set_overlay(shown);
+    renderer_.set_note(view_.note());
+    pacer_.set_own(static_cast<uint32_t>(shown) | static_cast<uint32_t>(view_.back()) << 2);
+}
+
+Renderer::Overlay TtyFrontend::overlay(uint64_t now_us) const {
+    if (line25_toggled_) return Renderer::Overlay::Line25;
+    return now_us < flash_until_us_ ? flash_ : Renderer::Overlay::None;
 }
 
 void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
@@ -80,15 +159,20 @@ void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
     if (now_us >= decoder_.deadline_us()) {
         decoder_.set_crosshair(console_.crosshair_keys());
         decoder_.set_alternate_keypad(console_.alternate_keypad());
+        const size_t from = pending_keys_.decoded().size();
         decoder_.expire(now_us, pending_keys_.decoded());
+        take_view_keys(from);
     }
     pending_keys_.push(console_);
 
-    if (status_row_.update(console_, now_us)) {
+    const bool status_changed = status_row_.update(console_, now_us);
+    if (status_changed) {
         renderer_.set_status(status_row_.text());
         picture_.set_status(status_row_.text());
-        pacer_.redraw_all();
+        if (!renderer_.without_line25()) pacer_.redraw_all();
     }
+    view_.follow(console_.screen());
+    follow_overlay(status_changed, now_us);
     if (pacer_.take_bell(now_us)) out_ += '\a';
     follow_keypad_modes();
     if (pacer_.frame_due(now_us)) {
@@ -98,14 +182,15 @@ void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
     write_out();
 }
 
-// The text as the renderer draws it, or the picture while the plane holds pixels.
+// The text as the renderer draws it (the scrollback's view of it while that is away from the
+// live screen), or the picture while the plane holds pixels.
 void TtyFrontend::draw_frame() {
     const Screen& screen = console_.screen();
     if (video_ && video_->graphics_changes != checked_graphics_) {
         plane_blank_ = plane_is_blank(*video_);
         checked_graphics_ = video_->graphics_changes;
     }
-    const bool picture = video_ && !plane_blank_;
+    const bool picture = video_ && !plane_blank_ && view_.live();
     if (picture != picture_mode_) {
         if (picture) {
             picture_.invalidate();
@@ -123,8 +208,11 @@ void TtyFrontend::draw_frame() {
     if (picture_mode_) {
         compose_screen_picture(console_, *video_, true, composed_);
         picture_.draw(composed_, screen, out_);
-    } else {
+    } else if (view_.live()) {
         renderer_.draw(screen, out_);
+    } else {
+        view_.compose(screen, view_screen_);
+        renderer_.draw(view_screen_, out_);
     }
 }
 
@@ -157,7 +245,9 @@ void TtyFrontend::read_keys(uint64_t now_us) {
     }
     decoder_.set_crosshair(console_.crosshair_keys());
     decoder_.set_alternate_keypad(console_.alternate_keypad());
+    const size_t from = pending_keys_.decoded().size();
     decoder_.feed(buffer, static_cast<size_t>(n), now_us, pending_keys_.decoded());
+    take_view_keys(from);
     if (decoder_.attributes_answered()) {
         const auto kind = decoder_.has_attribute(4) ? PictureRenderer::Kind::Sixel
                                                     : PictureRenderer::Kind::Braille;

@@ -15,6 +15,7 @@
 #include "ui/front_end.h"
 #include "ui/pending_keys.h"
 #include "ui/picture/screen_picture.h"
+#include "ui/scrollback.h"
 #include "ui/status_row.h"
 #include "ui/tty/key_decoder.h"
 #include "ui/tty/picture_renderer.h"
@@ -28,11 +29,18 @@ class TtyFrontend final : public FrontEnd {
     static constexpr uint64_t kPictureFrameUs = 1000000 / 20;
     static constexpr size_t kReadBlock = 256;
     static constexpr uint64_t kProgressUs = StatusRow::kProgressUs;
+    // On a terminal with no 25th row, a change of the 25th line or of the status text shows
+    // over the 24th row for this long.
+    static constexpr uint64_t kOverlayUs = 3000000;
 
-    // Serves the terminal that `terminal` has taken over, with its resize and stop signals.
-    TtyFrontend(Console& console, std::unique_ptr<TerminalMode> terminal);
+    // Serves the terminal that `terminal` has taken over, with its resize and stop signals,
+    // keeping `scrollback_rows` rows that scroll off the top.
+    TtyFrontend(Console& console, std::unique_ptr<TerminalMode> terminal,
+                size_t scrollback_rows = Scrollback::kDefaultRows);
     // Serves the given descriptors with no signals (tests, terminals set up elsewhere).
-    TtyFrontend(Console& console, int in_fd, int out_fd);
+    TtyFrontend(Console& console, int in_fd, int out_fd,
+                size_t scrollback_rows = Scrollback::kDefaultRows);
+    ~TtyFrontend() override;
 
     // Text for the row below the status line (the line, the connection), shown dim when the
     // terminal has that row. While the host has disabled the keyboard, the row says so.
@@ -62,6 +70,9 @@ class TtyFrontend final : public FrontEnd {
     void resized() override;
 
     void read_keys(uint64_t now_us);
+    void take_view_keys(size_t decoded_from);
+    void follow_overlay(bool status_changed, uint64_t now_us);
+    Renderer::Overlay overlay(uint64_t now_us) const;
     void draw_frame();
     void follow_keypad_modes();
     void write_out();
@@ -76,6 +87,15 @@ class TtyFrontend final : public FrontEnd {
     bool input_open_ = true;
 
     StatusRow status_row_;
+
+    Scrollback scrollback_;
+    ScrollbackView view_{&scrollback_};
+    Screen view_screen_;  // the screen as the view shows it, while it is away from the live one
+    bool line25_toggled_ = false;  // Ctrl Alt S: the 25th line over the 24th row
+    Renderer::Overlay flash_ = Renderer::Overlay::None;
+    uint64_t flash_until_us_ = 0;
+    Cell line25_seen_[Screen::kCols];
+    bool line25_seen_on_ = false;
 
     FramePacer pacer_;
     Renderer renderer_;

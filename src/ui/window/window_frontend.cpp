@@ -56,12 +56,14 @@ std::string clipboard_text(bool selection) {
 }  // namespace
 
 WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour,
-                               uint64_t now_us, std::unique_ptr<SignalCatcher> signals)
+                               uint64_t now_us, std::unique_ptr<SignalCatcher> signals,
+                               size_t scrollback_rows)
     : FrontEnd(signals.get()),
       console_(console),
       video_(video),
       palette_(frame_palette(colour)),
       signals_(std::move(signals)),
+      scrollback_(scrollback_rows),
       pacer_(console.screen(), &video) {
     // kestrel takes its stop signals itself, and a terminal does not keep the screen awake.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -94,11 +96,13 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
         throw;
     }
     SDL_StartTextInput();
+    console_.set_rows_leaving_top(&scrollback_);
     note_activity(now_us);
     compose_strip(strip_text_, strip_);
 }
 
 WindowFrontend::~WindowFrontend() {
+    console_.set_rows_leaving_top(nullptr);
     close_window();
 }
 
@@ -173,7 +177,11 @@ void WindowFrontend::serve(const pollfd*, int, uint64_t now_us) {
     flash_on_ = now_us < flash_until_us_;
     if (!notice_.empty() && now_us >= notice_until_) notice_.clear();
     status_row_.update(console_, now_us);
-    const std::string& strip_text = notice_.empty() ? status_row_.text() : notice_;
+    view_.follow(console_.screen());
+    const std::string view_note = view_.note();
+    const std::string& strip_text = !view_note.empty() ? view_note
+                                    : notice_.empty()  ? status_row_.text()
+                                                       : notice_;
     if (strip_text != strip_text_) {
         strip_text_ = strip_text;
         compose_strip(strip_text_, strip_);
@@ -185,7 +193,18 @@ void WindowFrontend::serve(const pollfd*, int, uint64_t now_us) {
     connection_lost();
 }
 
+// A key typed while the view is away from the live screen brings it back and is not sent.
 void WindowFrontend::handle(const SDL_Event& event, uint64_t now_us) {
+    std::string& keys = pending_keys_.decoded();
+    const size_t before = keys.size();
+    handle_event(event, now_us);
+    if (!view_.live() && keys.size() > before) {
+        keys.resize(before);
+        view_.to_live();
+    }
+}
+
+void WindowFrontend::handle_event(const SDL_Event& event, uint64_t now_us) {
     switch (event.type) {
         case SDL_KEYDOWN:
             key_down(event.key.keysym, event.key.repeat != 0, now_us);
@@ -196,6 +215,12 @@ void WindowFrontend::handle(const SDL_Event& event, uint64_t now_us) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_MIDDLE) paste(true);
             return;
+        case SDL_MOUSEWHEEL: {
+            const int away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            view_.move(static_cast<long>(event.wheel.y) * away * ScrollbackView::kWheelStep,
+                       console_.screen());
+            return;
+        }
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 ask_to_end(0);
@@ -224,6 +249,14 @@ void WindowFrontend::key_down(const SDL_Keysym& keysym, bool repeat, uint64_t no
         if (!repeat) save_screen(now_us);
         return;
     }
+    // In the crosshair they are the keypad's 9 and 3, shifted.
+    if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && shift && !ctrl && !alt &&
+        !console_.crosshair_keys()) {
+        view_.move(keysym.sym == SDLK_PAGEUP ? ScrollbackView::kPage : -ScrollbackView::kPage,
+                   console_.screen());
+        return;
+    }
+    if (keysym.sym == SDLK_s && ctrl && alt && !shift) return;  // the terminal's 25th line key
     decoder_.set_modes(KeyModes{console_.crosshair_keys()});
     decoder_.key_down(keysym.sym, keysym.mod, pending_keys_.decoded());
 }
@@ -261,14 +294,23 @@ void WindowFrontend::blink(uint64_t now_us) {
 
 // The cursor's blink phase and the bell's flash, which the frame shows besides the screen.
 uint32_t WindowFrontend::own_look() const {
-    return (cursor_on_ ? 1u : 0u) | (flash_on_ ? 2u : 0u);
+    return (cursor_on_ ? 1u : 0u) | (flash_on_ ? 2u : 0u) |
+           static_cast<uint32_t>(view_.back()) << 2;
 }
 
 void WindowFrontend::draw(uint64_t now_us) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     const WindowLayout layout = window_layout(surface->w, surface->h);
-    compose_screen_picture(console_, video_, cursor_on_, picture_);
+    if (view_.live()) {
+        compose_screen_picture(console_, video_, cursor_on_, picture_);
+    } else {
+        // The kept rows have no pixels: what the plane holds belongs to the live screen.
+        static const VideoMemory kNoPixels;
+        view_.compose(console_.screen(), view_screen_);
+        compose_screen_picture(view_screen_, console_.control_glyph_table(), kNoPixels, false,
+                               picture_);
+    }
     const bool whole = pacer_.whole() || flash_on_ != drawn_flash_ || surface != drawn_surface_ ||
                        surface->w != drawn_width_ || surface->h != drawn_height_;
     const PictureLines lines = whole ? PictureLines{} : changed_lines(picture_, drawn_picture_);

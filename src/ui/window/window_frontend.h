@@ -7,8 +7,9 @@
 //
 // Besides the keys of the key table: Shift Insert pastes the clipboard and the middle button
 // the selection, as typed keys; Ctrl Shift S writes a PNG of the screen into the working
-// directory. Closing the window asks the program to end, as EXIT answered with Y does, and so
-// does the loss of the window system: on X11, where Xlib would end the process, the connection
+// directory. Shift PgUp and Shift PgDn (and the mouse wheel) show the scrollback, which any
+// other key leaves. Closing the window asks the program to end, as EXIT answered with Y does, and
+// so does the loss of the window system: on X11, where Xlib would end the process, the connection
 // is watched (x11_connection.h) and polled with the lines' descriptors.
 
 #include <SDL2/SDL.h>
@@ -26,6 +27,7 @@
 #include "ui/frame_pacer.h"
 #include "ui/front_end.h"
 #include "ui/pending_keys.h"
+#include "ui/scrollback.h"
 #include "ui/signal_catcher.h"
 #include "ui/status_row.h"
 #include "ui/window/window_event_wait.h"
@@ -43,9 +45,11 @@ class WindowFrontend final : public FrontEnd {
     static constexpr uint64_t kNoticeUs = 5000000;      // a notice in the strip lasts this long
 
     // Opens the window; throws std::runtime_error when there is no display to open it on.
-    // `signals`: the catcher whose stop signals end the run.
+    // `signals`: the catcher whose stop signals end the run; `scrollback_rows` of the rows that
+    // scroll off the top are kept.
     WindowFrontend(Console& console, const VideoMemory& video, ScreenColour colour, uint64_t now_us,
-                   std::unique_ptr<SignalCatcher> signals);
+                   std::unique_ptr<SignalCatcher> signals,
+                   size_t scrollback_rows = Scrollback::kDefaultRows);
     ~WindowFrontend() override;
     WindowFrontend(const WindowFrontend&) = delete;
     WindowFrontend& operator=(const WindowFrontend&) = delete;
@@ -71,6 +75,7 @@ class WindowFrontend final : public FrontEnd {
     void close_window();
 
     void handle(const SDL_Event& event, uint64_t now_us);
+    void handle_event(const SDL_Event& event, uint64_t now_us);
     bool connection_lost();
     void key_down(const SDL_Keysym& keysym, bool repeat, uint64_t now_us);
     void paste(bool selection);
@@ -95,6 +100,10 @@ class WindowFrontend final : public FrontEnd {
 
     WindowKeyDecoder decoder_;
     PendingKeys pending_keys_;
+
+    Scrollback scrollback_;
+    ScrollbackView view_{&scrollback_};
+    Screen view_screen_;  // the screen as the view shows it, while it is away from the live one
 
     StatusRow status_row_;
     std::string notice_;
