@@ -61,13 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlF2HasNoKey", "\033[1;5Q", ""},
         KeyCase{"CtrlShiftF10HasNoKey", "\033[21;6~", ""},
         KeyCase{"AltF5HasNoKey", "\033[15;3~", ""},
-        // Editing and cursor keys; modifiers do not change them.
+        // Editing and cursor keys of the Z-100; Shift does not change them.
         KeyCase{"Home", "\033[H", "\033H"}, KeyCase{"HomeSs3", "\033OH", "\033H"},
         KeyCase{"HomeVt220", "\033[1~", "\033H"}, KeyCase{"Insert", "\033[2~", "\033@"},
-        KeyCase{"Delete", "\033[3~", "\x7f"}, KeyCase{"Up", "\033[A", "\033A"},
-        KeyCase{"DownSs3", "\033OB", "\033B"}, KeyCase{"CtrlRight", "\033[1;5C", "\033C"},
-        KeyCase{"ShiftLeft", "\033[1;2D", "\033D"}, KeyCase{"EndHasNoKey", "\033[F", ""},
-        KeyCase{"PgUpHasNoKey", "\033[5~", ""}, KeyCase{"PgDnHasNoKey", "\033[6~", ""},
+        KeyCase{"Up", "\033[A", "\033A"}, KeyCase{"DownSs3", "\033OB", "\033B"},
+        KeyCase{"ShiftLeft", "\033[1;2D", "\033D"}, KeyCase{"CtrlAltUp", "\033[1;7A", "\033A"},
+        // The keys the Z-100 lacks, with codes for the host.
+        KeyCase{"PgUp", "\033[5~", "\033;"}, KeyCase{"PgDn", "\033[6~", "\033'"},
+        KeyCase{"End", "\033[F", "\033`"}, KeyCase{"EndSs3", "\033OF", "\033`"},
+        KeyCase{"EndVt220", "\033[4~", "\033`"}, KeyCase{"Delete", "\033[3~", "\033X"},
+        KeyCase{"CtrlUp", "\033[1;5A", "\033k"}, KeyCase{"CtrlDown", "\033[1;5B", "\033j"},
+        KeyCase{"CtrlRight", "\033[1;5C", "\033f"}, KeyCase{"CtrlLeft", "\033[1;5D", "\033b"},
+        KeyCase{"AltUp", "\033[1;3A", "\033-"}, KeyCase{"AltDown", "\033[1;3B", "\033+"},
+        KeyCase{"AltRight", "\033[1;3C", "\033)"}, KeyCase{"MetaLeft", "\033[1;9D", "\033("},
+        KeyCase{"ShiftPgUpHasNoKey", "\033[5;2~", ""}, KeyCase{"CtrlEndHasNoKey", "\033[1;5F", ""},
         KeyCase{"Keypad5HasNoKey", "\033[E", ""}, KeyCase{"KeypadEnter", "\033OM", "\r"},
         KeyCase{"Keypad7", "\033Ow", "7"},
         // Keys that are themselves.
@@ -134,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ApplicationKeypad8", "\033Ox", "\xb8"}, KeyCase{"ShiftUp", "\033[1;2A", "\xe5"},
         KeyCase{"ShiftHome", "\033[1;2H", "\xe9"}, KeyCase{"ShiftPgUp", "\033[5;2~", "\xf9"},
         KeyCase{"CtrlUpIsUp", "\033[1;5A", "\xa5"}, KeyCase{"InsertUnchanged", "\033[2~", "\033@"},
-        KeyCase{"F1Unchanged", "\033OP", "\033S"}, KeyCase{"LettersUnchanged", "x5", "x5"}),
+        KeyCase{"F1Unchanged", "\033OP", "\033S"}, KeyCase{"LettersUnchanged", "x5", "x5"},
+        KeyCase{"DeleteOneByte", "\033[3~", "\x7f"}, KeyCase{"AltLeftIsLeft", "\033[1;3D", "\xa8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The console's alternate keypad mode: the keypad gives ESC ? and the letter of its key; the
@@ -169,6 +177,18 @@ TEST(KeyDecoder, AlternateKeypadModeGivesEscQuestionMarkAndALetter) {
             feed(decoder, c.input, 0, keys);
             EXPECT_EQ(keys, expected) << alternate << crosshair;
         }
+    }
+}
+
+// Delete has a code of its own only where Backspace already gives DELETE (7Fh); where Backspace
+// gives ^H, Delete is the one key left for DELETE.
+TEST(KeyDecoder, DeleteIsDeleteWhereBackspaceGivesControlH) {
+    for (const bool backspace_is_delete : {true, false}) {
+        KeyDecoder decoder;
+        decoder.set_backspace_is_delete(backspace_is_delete);
+        std::string keys;
+        feed(decoder, "\033[3~\x7f\b", 0, keys);
+        EXPECT_EQ(keys, backspace_is_delete ? "\033X\x7f\b" : "\x7f\x7f\b");
     }
 }
 

@@ -21,12 +21,13 @@ std::string read_file(const std::string& path) {
 TEST(KeyDecoderWithTmux, KeysOfARealTerminalBecomeZ100Codes) {
     if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
     const std::pair<const char*, const char*> keys[] = {
-        {"F1", "\033S"},    {"F5", "\033W"},    {"F8", "\033R"},     {"F10", "\0330J"},
-        {"F12", "\0330L"},  {"S-F1", "\0331A"}, {"S-F11", "\0331K"}, {"M-F10", "\033J"},
-        {"C-F10", "\033E"}, {"M-F1", "\0330K"}, {"C-F1", "\0331K"},  {"Up", "\033A"},
-        {"Left", "\033D"},  {"Home", "\033H"},  {"IC", "\033@"},     {"DC", "\x7f"},
-        {"M-b", "\033|"},   {"M-?", "\033~"},   {"BSpace", "\x7f"},  {"Enter", "\r"},
-        {"C-a", "\x01"},    {"End", ""},        {"PPage", ""},       {"Tab", "\t"},
+        {"F1", "\033S"},     {"F5", "\033W"},    {"F8", "\033R"},     {"F10", "\0330J"},
+        {"F12", "\0330L"},   {"S-F1", "\0331A"}, {"S-F11", "\0331K"}, {"M-F10", "\033J"},
+        {"C-F10", "\033E"},  {"M-F1", "\0330K"}, {"C-F1", "\0331K"},  {"Up", "\033A"},
+        {"Left", "\033D"},   {"Home", "\033H"},  {"IC", "\033@"},     {"DC", "\033X"},
+        {"M-b", "\033|"},    {"M-?", "\033~"},   {"BSpace", "\x7f"},  {"Enter", "\r"},
+        {"C-a", "\x01"},     {"End", "\033`"},   {"PPage", "\033;"},  {"NPage", "\033'"},
+        {"C-Left", "\033b"}, {"M-Up", "\033-"},  {"S-NPage", ""},     {"Tab", "\t"},
     };
     std::vector<std::string> names;
     std::string expected;

@@ -92,8 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {SDLK_INSERT, 0, nullptr},
                  {SDLK_DELETE, 0, nullptr},
                  {SDLK_END, 0, nullptr},
-                 {SDLK_PAGEUP, 0, nullptr}},
-                "\033A\033D\033H\033@\x7f"},
+                 {SDLK_PAGEUP, 0, nullptr},
+                 {SDLK_PAGEDOWN, KMOD_LSHIFT, nullptr}},
+                "\033A\033D\033H\033@\033X\033`\033;"},
+        KeyCase{"ModifiedArrows",
+                {{SDLK_UP, KMOD_LCTRL, nullptr},
+                 {SDLK_LEFT, KMOD_RALT, nullptr},
+                 {SDLK_RIGHT, KMOD_LSHIFT, nullptr}},
+                "\033k\033(\033C"},
         KeyCase{
             "CtrlBreak", {{SDLK_PAUSE, KMOD_LCTRL, nullptr}, {SDLK_PAUSE, 0, nullptr}}, "\033|"},
         // The keypad: its digits with Num Lock (their text is not typed twice), its cursor keys

@@ -83,6 +83,26 @@ char alternate_keypad_letter(char ch) {
     }
 }
 
+// The character after ESC of a key that the Z-100 lacks (key_table.h says how they were
+// chosen), 0 for the keys that give none.
+char host_key_code(PcKey key, int modifiers, KeyModes modes) {
+    static constexpr struct {
+        PcKey key;
+        int modifiers;
+        char code;
+    } kHostKeys[] = {
+        {PcKey::PageUp, 0, ';'},      {PcKey::PageDown, 0, '\''},   {PcKey::End, 0, '`'},
+        {PcKey::Up, kKeyCtrl, 'k'},   {PcKey::Down, kKeyCtrl, 'j'}, {PcKey::Right, kKeyCtrl, 'f'},
+        {PcKey::Left, kKeyCtrl, 'b'}, {PcKey::Up, kKeyAlt, '-'},    {PcKey::Down, kKeyAlt, '+'},
+        {PcKey::Right, kKeyAlt, ')'}, {PcKey::Left, kKeyAlt, '('},
+    };
+    // The crosshair takes one byte for the key that ends it: there Delete stays DELETE.
+    if (key == PcKey::Delete) return modes.backspace_is_delete && !modes.crosshair ? 'X' : 0;
+    for (const auto& k : kHostKeys)
+        if (k.key == key && k.modifiers == modifiers) return k.code;
+    return 0;
+}
+
 }  // namespace
 
 void pc_key_codes(PcKey key, int modifiers, KeyModes modes, std::string& keys) {
@@ -96,6 +116,10 @@ void pc_key_codes(PcKey key, int modifiers, KeyModes modes, std::string& keys) {
             shifted_code(code, modifiers, keys);
             return;
         }
+    }
+    if (const char host_code = host_key_code(key, modifiers, modes)) {
+        put(keys, {kEsc, host_code});
+        return;
     }
     switch (key) {
         case PcKey::Up:
@@ -123,7 +147,7 @@ void pc_key_codes(PcKey key, int modifiers, KeyModes modes, std::string& keys) {
             if (modifiers & kKeyCtrl) put(keys, {kEsc, '|'});
             return;
         default:
-            return;  // End, PgUp, PgDn and the keypad 5 have no Z-100 key
+            return;  // modified End, PgUp and PgDn, the keypad 5
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The keys of a PC keyboard that have a counterpart on the Z-100 keyboard, and the key codes
-// each gives. Every front end's key decoder (the byte sequences of the user's terminal, the key
-// events of a window) names the key it has recognised and lets this table say what it gives.
+// The keys of a PC keyboard and the key codes each gives. Every front end's key decoder (the
+// byte sequences of the user's terminal, the key events of a window) names the key it has
+// recognised and lets this table say what it gives.
+//
+// The keys that the Z-100 keyboard has too give that key's code:
 //
 //   Key on the user's keyboard      Z-100 key              Code
 //   F1-F5, F6-F8                    F1-F5, F6-F8           ESC S..W, ESC P Q R
@@ -16,13 +18,34 @@
 //   Insert                          ICHR                   ESC @
 //   Up, Down, Right, Left           arrows                 ESC A, B, C, D
 //   Alt B, Ctrl Break               Shifted BREAK          ESC |
-//   Delete                          DELETE                 7Fh
+//   Delete (Backspace gives ^H)     DELETE                 7Fh
 //   Alt Shift M                     DELETE LINE            ESC M
 //   Ctrl Space, Ctrl @              NUL                    00h
 //   Enter, Tab, Ctrl letters        themselves             0Dh, 09h, 01h-1Ah
 //
+// The keys that the Z-100 lacks give codes for the host alone, named in kestrel's terminfo
+// entry (terminfo/kestrel.terminfo):
+//
+//   PgUp, PgDn, End                 ESC ; ESC ' ESC `      kpp, knp, kend
+//   Delete (Backspace gives DELETE) ESC X                  kdch1
+//   Ctrl Up, Down, Right, Left      ESC k j f b            kUP5, kDN5, kRIT5, kLFT5
+//   Alt Up, Down, Right, Left       ESC - + ) (            kUP3, kDN3, kRIT3, kLFT3
+//
+// Each is ESC and one character that the key dispatch takes for no command, so that it goes to the
+// host as it is, neither echoed nor held, and that no key of the Z-100 or the Z19 gives (theirs are
+// ESC and A-E, H, J, L-N, P-W, @, ? or ~, and the Z-100's ESC 0 and ESC 1 with a third code). None
+// begins with ESC and a digit, which programs take for the function keys a terminal lacks (Midnight
+// Commander's ESC 1 ... ESC 0 for F1-F10). Programs that do not know a code from the terminfo entry
+// see ESC and the character, so each is one that does little harm there, or the key's own work:
+// bash has no key for ESC ; ' ` X k j ) ( and +, while ESC b and ESC f are its word motions, as
+// Ctrl Left and Right are elsewhere; vim, which knows only the first four, moves in the arrow's
+// direction for the others (b back a word, f on to a character, k and - up, j and + down, ( and )
+// by sentences). vim reads the first four as the key even when ESC and the character are typed
+// quickly one after the other; they are characters that are seldom typed just after ESC. Alt with
+// the same character gives the same code.
+//
 // Alt with any other character gives ESC and then the character. Other modified function keys,
-// End, PgUp, PgDn and the keypad 5 give nothing.
+// other modified editing keys (Shift PgUp, Ctrl End) and the keypad 5 give nothing.
 //
 // While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
 // up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
@@ -75,6 +98,8 @@ enum KeyModifier : int { kKeyShift = 1, kKeyAlt = 2, kKeyCtrl = 4 };
 struct KeyModes {
     bool crosshair = false;         // mode '?' reset: the 4010 crosshair's single-byte codes
     bool alternate_keypad = false;  // mode 7 (ESC =)
+    // The user's Backspace gives DELETE (7Fh), so that the Delete key gives a code of its own.
+    bool backspace_is_delete = true;
 };
 
 // Appends the codes of `key` held with `modifiers` (KeyModifier bits).

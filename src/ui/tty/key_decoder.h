@@ -35,6 +35,9 @@ class KeyDecoder {
     void set_crosshair(bool on) { crosshair_ = on; }
     // The console's alternate keypad mode (ESC =), see key_table.h.
     void set_alternate_keypad(bool on) { alternate_keypad_ = on; }
+    // Whether the terminal's Backspace gives DELETE (7Fh), so that its Delete key gives a code
+    // of its own (key_table.h); true unless told.
+    void set_backspace_is_delete(bool on) { backspace_is_delete_ = on; }
 
     // One byte from the terminal that arrived at `now_us`; appends the key codes it completes.
     void feed(uint8_t byte, uint64_t now_us, std::string& keys);
@@ -73,7 +76,7 @@ class KeyDecoder {
     void finish_csi(uint8_t final_byte, std::string& keys);
     void finish_ss3(uint8_t final_byte, std::string& keys);
     void in_attributes(uint8_t byte);
-    KeyModes modes() const { return KeyModes{crosshair_, alternate_keypad_}; }
+    KeyModes modes() const { return KeyModes{crosshair_, alternate_keypad_, backspace_is_delete_}; }
     void view_key(ViewKey key, const std::string& keys) {
         view_keys_.push_back({key, keys.size()});
     }
@@ -81,6 +84,7 @@ class KeyDecoder {
     State state_ = State::Ground;
     bool crosshair_ = false;
     bool alternate_keypad_ = false;
+    bool backspace_is_delete_ = true;
     uint64_t now_us_ = 0;      // arrival of the byte being fed
     uint64_t started_us_ = 0;  // arrival of the ESC or lead byte that began the unfinished one
     uint16_t params_[kMaxParams] = {};

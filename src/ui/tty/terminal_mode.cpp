@@ -73,6 +73,7 @@ void give_terminal_back() {
 TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
     termios saved{};
     if (tcgetattr(in_fd, &saved) != 0) throw_errno("tcgetattr");
+    erase_char_ = saved.c_cc[VERASE];
 
     termios raw = saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |

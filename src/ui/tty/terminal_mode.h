@@ -28,6 +28,8 @@ class TerminalMode {
     void restore();
 
     int in_fd() const { return in_fd_; }
+    // The terminal's erase character as it was set (stty erase): what its Backspace key sends.
+    unsigned char erase_char() const { return erase_char_; }
     int out_fd() const { return out_fd_; }
 
     // The process's signals: the stop signals, and the terminal's resizes.
@@ -37,6 +39,7 @@ class TerminalMode {
     SignalCatcher signals_;
     int in_fd_;
     int out_fd_;
+    unsigned char erase_char_ = 0x7F;
     bool active_ = false;
 };
 

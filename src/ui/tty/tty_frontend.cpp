@@ -20,6 +20,7 @@ TtyFrontend::TtyFrontend(Console& console, std::unique_ptr<TerminalMode> termina
       scrollback_(scrollback_rows),
       pacer_(console.screen()) {
     console_.set_rows_leaving_top(&scrollback_);
+    decoder_.set_backspace_is_delete(terminal_->erase_char() != '\b');
     resized();
 }
 
