@@ -2,6 +2,7 @@
 // reference terminal (pyte playing a VT100): the rows must hold the same text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <string>
@@ -59,6 +60,19 @@ class RealPrograms : public ::testing::Test {
     TempDir dir;
 };
 
+bool installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Numbered lines of different lengths, so that End moves the cursor on each by another amount.
+std::string numbered_lines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text +=
+            "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 7), '-') + "\n";
+    return text;
+}
+
 // Lines of exactly 80 columns, and of 117 that wrap: the console's wrap at the right margin.
 TEST_F(RealPrograms, LessOnLinesOfEightyAndOneHundredSeventeenColumns) {
     std::string text;
@@ -111,6 +125,58 @@ TEST_F(RealPrograms, MidnightCommanderShowsItsPanels) {
         {"mc",
          in_dir("mc -u --nocolor . ."),
          {wait_for("gamma.txt"), type("echo typed"), wait_for("echo typed"), show()}});
+}
+
+// kestrel's own keys, PgDn, End and PgUp, as less knows them from kestrel's terminfo entry;
+// on the reference terminal the same pages with less's own keys.
+TEST_F(RealPrograms, LessPagesWithPgDnEndAndPgUp) {
+    dir.write("lines.txt", numbered_lines(100));
+    expect_same_screens(
+        {"less",
+         in_dir("less -Ps[less] lines.txt"),
+         {wait_for("[less]"), pc_keys("\033[6~", " "), wait_for("line 46 "), wait_for("[less]"),
+          show(), pc_keys("\033[F", "G"), wait_for("line 100 "), wait_for("[less]"), show(),
+          pc_keys("\033[5~", "b"), wait_for("line 55 "), wait_for("[less]"), show()}});
+}
+
+// PgUp and End in vim, against its own CTRL-B and $.
+TEST_F(RealPrograms, VimPagesUpAndGoesToTheEndOfTheLine) {
+    dir.write("lines.txt", numbered_lines(100));
+    expect_same_screens(
+        {"vim",
+         in_dir("vim -u NONE -i NONE -N -n -c 'set ruler' lines.txt"),
+         {wait_for("\"lines.txt\" 100L"), type("G"), wait_for("100,1"), pc_keys("\033[5~", "\x02"),
+          type(":echo 'pa' . 'ged'\r"), wait_for("paged"), wait_for("79,1 "), show(),
+          pc_keys("\033[F", "$"), type(":echo 'at' . ' end'\r"), wait_for("at end"),
+          wait_for("79,10"), show()}});
+}
+
+// F1 is kestrel's and the entry names no function key: htop's own help key, h, shows its help.
+TEST_F(RealPrograms, HtopShowsItsHelpWithItsOwnKey) {
+    if (!installed("htop")) GTEST_SKIP() << "htop is not installed";
+    expect_same_screens({"htop",
+                         in_dir("htop"),
+                         {wait_for("F10Quit"), type("h"), wait_for("trace syscalls"), show()}});
+}
+
+// mc's F10 (quit) through its menu: ESC then 9 is its F9, which opens the menu bar; File's
+// Exit (its x, below the last row) ends it. The reference terminal's arrows are those of a
+// VT100 in the cursor key mode that mc sets. And ESC then 0 is its F10 itself, since the entry
+// names no key of ESC and a digit.
+TEST_F(RealPrograms, MidnightCommanderQuitsThroughItsMenuAndWithEscZero) {
+    // Each run starts without the history that the one before saved as it ended.
+    const std::string command =
+        in_dir("rm -rf .local/share/mc; mc -u --nocolor . .; echo '[mc ended]'; exec cat");
+    expect_same_screens(
+        {"mc menu",
+         command,
+         {wait_for("Hint:"), esc_alone(), type("9"), pc_keys("\033[B", "\033OB"),
+          wait_for("File listing"), pc_keys("\033[C", "\033OC"), wait_for("Invert selection"),
+          show(), type("x"), wait_for("[mc ended]"), show()}});
+    expect_same_screens(
+        {"mc ESC 0",
+         command,
+         {wait_for("Hint:"), esc_alone(), type("0"), wait_for("[mc ended]"), show()}});
 }
 
 }  // namespace

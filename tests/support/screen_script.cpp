@@ -10,7 +10,9 @@
 #include "support/headless_run.h"
 #include "support/pty_machine.h"
 #include "ui/cell_glyph.h"
+#include "ui/pending_keys.h"
 #include "ui/screen_dump.h"
+#include "ui/tty/key_decoder.h"
 
 namespace kestrel::testing {
 
@@ -59,6 +61,13 @@ ScriptRun run_on_kestrel(const std::string& command, const std::vector<ScreenSte
                 m.type(step.text);
             } else if (step.kind == ScreenStep::Kind::EscAlone) {
                 m.machine.console().push_escape_alone();
+            } else if (step.kind == ScreenStep::Kind::PcKeys) {
+                KeyDecoder decoder;
+                PendingKeys keys;
+                decoder.feed(reinterpret_cast<const uint8_t*>(step.text.data()), step.text.size(),
+                             0, keys.decoded());
+                decoder.expire(KeyDecoder::kEscTimeoutUs, keys.decoded());
+                keys.push(m.machine.console());
             } else {
                 run.shown.push_back(rows_of(screen));
             }
@@ -91,6 +100,9 @@ ScriptRun run_on_reference(const std::string& command, const std::vector<ScreenS
                 break;
             case ScreenStep::Kind::Keys:
                 words.push_back("keys=" + step.text);
+                break;
+            case ScreenStep::Kind::PcKeys:
+                words.push_back("keys=" + step.reference_keys);
                 break;
             case ScreenStep::Kind::EscAlone:
                 words.push_back("esc");

@@ -10,9 +10,10 @@
 namespace kestrel::testing {
 
 struct ScreenStep {
-    enum class Kind { Wait, Keys, EscAlone, Show };
+    enum class Kind { Wait, Keys, EscAlone, PcKeys, Show };
     Kind kind;
     std::string text;
+    std::string reference_keys = {};  // PcKeys: what is typed on the reference terminal instead
 };
 
 inline ScreenStep wait_for(std::string text) {
@@ -23,6 +24,12 @@ inline ScreenStep type(std::string keys) {
 }
 inline ScreenStep esc_alone() {
     return {ScreenStep::Kind::EscAlone, ""};
+}
+// Keys of the user's terminal (its bytes, as an xterm sends them), which kestrel decodes as it
+// decodes a real terminal's; on the reference terminal, whose VT100 lacks them, `reference_keys`
+// that do the same in the program.
+inline ScreenStep pc_keys(std::string terminal_bytes, std::string reference_keys) {
+    return {ScreenStep::Kind::PcKeys, std::move(terminal_bytes), std::move(reference_keys)};
 }
 inline ScreenStep show() {
     return {ScreenStep::Kind::Show, ""};
