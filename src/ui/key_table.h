@@ -31,18 +31,19 @@
 //   Ctrl Up, Down, Right, Left      ESC k j f b            kUP5, kDN5, kRIT5, kLFT5
 //   Alt Up, Down, Right, Left       ESC - + ) (            kUP3, kDN3, kRIT3, kLFT3
 //
-// Each is ESC and one character that the key dispatch takes for no command, so that it goes to the
-// host as it is, neither echoed nor held, and that no key of the Z-100 or the Z19 gives (theirs are
-// ESC and A-E, H, J, L-N, P-W, @, ? or ~, and the Z-100's ESC 0 and ESC 1 with a third code). None
-// begins with ESC and a digit, which programs take for the function keys a terminal lacks (Midnight
-// Commander's ESC 1 ... ESC 0 for F1-F10). Programs that do not know a code from the terminfo entry
-// see ESC and the character, so each is one that does little harm there, or the key's own work:
-// bash has no key for ESC ; ' ` X k j ) ( and +, while ESC b and ESC f are its word motions, as
-// Ctrl Left and Right are elsewhere; vim, which knows only the first four, moves in the arrow's
-// direction for the others (b back a word, f on to a character, k and - up, j and + down, ( and )
-// by sentences). vim reads the first four as the key even when ESC and the character are typed
-// quickly one after the other; they are characters that are seldom typed just after ESC. Alt with
-// the same character gives the same code.
+// Each is ESC and one character that the key dispatch takes for no command, so that it goes to
+// the host as it is, neither echoed nor held, and that no key of the Z-100 or the Z19 gives
+// (theirs are ESC and A-E, H, J, L-N, P-W, @, ?, | or ~, and the Z-100's ESC 0 and ESC 1 with a
+// third code). None begins with ESC and a digit, which programs take for the function keys a
+// terminal lacks (Midnight Commander's ESC 1 ... ESC 0 for F1-F10). Programs that do not know a
+// code from the terminfo entry see ESC and the character, so each is one that does little harm
+// there, or the key's own work: bash has no key for ESC ; ' ` X k j ) ( and +, while ESC b and
+// ESC f are its word motions, as Ctrl Left and Right are elsewhere; vim, which knows only the
+// first four, moves in the arrow's direction for the others (b back a word, f on to a
+// character, k and - up, j and + down, ( and ) by sentences). vim reads the first four as the
+// key even when ESC and the character are typed quickly one after the other; they are
+// characters that are seldom typed just after ESC. Alt with the same character gives the same
+// code.
 //
 // Alt with any other character gives ESC and then the character. Other modified function keys,
 // other modified editing keys (Shift PgUp, Ctrl End) and the keypad 5 give nothing.
