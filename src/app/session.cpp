@@ -43,6 +43,7 @@ int run_session(const Options& o) {
 
     LineOptions line_options;
     line_options.term = o.term;
+    line_options.device = o.device;
     std::unique_ptr<LineBackend> j1, j2;
     std::unique_ptr<PrinterBackend> printer;
     try {
@@ -89,6 +90,7 @@ int run_session(const Options& o) {
 
     auto program = std::make_unique<Program>(machine);
     if (o.protocol) program->set_start_protocol(*o.protocol);
+    program->set_start_line(o.line);
     const int status = program->run();
 
     printer->flush();
