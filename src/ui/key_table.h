@@ -34,6 +34,7 @@
 // go first).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -94,5 +95,23 @@ bool ctrl_char_code(uint8_t ch, char& code);
 
 // In decoded keys: the ESC key typed alone, not the start of a sequence (no key gives 80h).
 constexpr char kEscAlone = '\x80';
+
+// kestrel's own keys, which give no Z-100 key: the front end hands them to what acts on them.
+// Ctrl Alt D and Ctrl Alt R turn DTR and RTS over, Ctrl Alt Shift D and R pulse them. (Alt with
+// a control code gives ESC and the code, which no command of the program takes.)
+enum class OwnKey : uint8_t { ToggleDtr, ToggleRts, PulseDtr, PulseRts };
+
+// In decoded keys an own key is a byte of its own: no key gives 81h to 84h.
+constexpr char own_key_code(OwnKey key) {
+    return static_cast<char>(0x81 + static_cast<int>(key));
+}
+constexpr std::optional<OwnKey> own_key_of(char code) {
+    const int k = static_cast<uint8_t>(code) - 0x81;
+    if (k < 0 || k > static_cast<int>(OwnKey::PulseRts)) return std::nullopt;
+    return static_cast<OwnKey>(k);
+}
+
+// The own key of a letter typed with Ctrl and Alt, and with Shift or not; none for the others.
+std::optional<OwnKey> ctrl_alt_own_key(uint8_t letter, bool shift);
 
 }  // namespace kestrel

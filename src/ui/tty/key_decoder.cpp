@@ -221,6 +221,10 @@ void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
         case kCtrlS:  // Ctrl Alt S
             view_key(ViewKey::Line25, keys);
             return;
+        case 0x04:  // Ctrl Alt D
+        case 0x12:  // Ctrl Alt R
+            keys += own_key_code(*ctrl_alt_own_key(static_cast<uint8_t>(byte + 0x40), false));
+            return;
         default:
             alt_char_codes(byte, keys);
     }
@@ -306,6 +310,19 @@ void KeyDecoder::in_attributes(uint8_t byte) {
 
 void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
     const int mods = modifier_bits(param_count_ >= 2 ? params_[1] : 1);
+    // A character key with its modifiers, as terminals that tell Ctrl Alt Shift D from Ctrl Alt D
+    // send it: xterm's modifyOtherKeys (CSI 27 ; m ; c ~) and the CSI c ; m u form.
+    const bool other_key = final_byte == 'u' || (final_byte == '~' && params_[0] == 27);
+    if (other_key) {
+        const int code = final_byte == 'u' ? params_[0] : params_[2];
+        const bool ctrl_alt = (mods & (kKeyCtrl | kKeyAlt)) == (kKeyCtrl | kKeyAlt);
+        if (ctrl_alt && code < 0x80) {
+            if (const std::optional<OwnKey> own =
+                    ctrl_alt_own_key(static_cast<uint8_t>(code), mods & kKeyShift))
+                keys += own_key_code(*own);
+        }
+        return;
+    }
     if (final_byte == '~') {
         if (params_[0] == 200) {
             state_ = State::Paste;
