@@ -164,6 +164,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         "Insert and the middle button paste, and Ctrl Shift S saves a PNG of the screen.\n"
         "On a terminal of 24 rows the title carries the 25th line, and Ctrl Alt S\n"
         "shows it over the 24th row (and again hides it).\n"
+        "Ctrl Alt D and R turn a serial device's DTR and RTS over, with Shift they\n"
+        "pulse them.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
 
     std::string j1 = "none";

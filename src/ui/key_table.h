@@ -21,7 +21,8 @@
 //   Ctrl Space, Ctrl @              NUL                    00h
 //   Enter, Tab, Ctrl letters        themselves             0Dh, 09h, 01h-1Ah
 //
-// Alt with any other character gives ESC and then the character. Other modified function keys,
+// Alt with any other character gives ESC and then the character, but Ctrl Alt D and R (and with
+// Shift) are kestrel's own keys (OwnKey, below). Other modified function keys,
 // End, PgUp, PgDn and the keypad 5 give nothing.
 //
 // While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
