@@ -85,6 +85,15 @@ void tilde_key(int n, int mods, KeyModes modes, std::string& keys) {
         give(function_key(n - 12));
 }
 
+// A character typed with Alt: Ctrl Alt D and R are kestrel's own keys.
+void alt_codes(uint8_t ch, std::string& keys) {
+    if (ch == 0x04 || ch == 0x12) {
+        keys += own_key_code(*ctrl_alt_own_key(static_cast<uint8_t>(ch + 0x40), false));
+        return;
+    }
+    alt_char_codes(ch, keys);
+}
+
 }  // namespace
 
 // A character typed with Alt that came as its eighth bit: Alt ESC is ESC and the ESC key, as
@@ -100,7 +109,7 @@ void KeyDecoder::meta_codes(uint8_t byte, std::string& keys) {
         keys += kEscAlone;
         return;
     }
-    alt_char_codes(ch, keys);
+    alt_codes(ch, keys);
 }
 
 namespace {
@@ -221,12 +230,8 @@ void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
         case kCtrlS:  // Ctrl Alt S
             view_key(ViewKey::Line25, keys);
             return;
-        case 0x04:  // Ctrl Alt D
-        case 0x12:  // Ctrl Alt R
-            keys += own_key_code(*ctrl_alt_own_key(static_cast<uint8_t>(byte + 0x40), false));
-            return;
         default:
-            alt_char_codes(byte, keys);
+            alt_codes(byte, keys);
     }
 }
 
