@@ -95,6 +95,43 @@ TEST(StartLine, StandsOverTheSetupFilesChoices) {
     }
 }
 
+// A save keeps the program's bytes: the rate's choice where the program offers it, the default
+// where it does not; the rest of the file is as it would be without the rate.
+TEST(StartLine, ASaveKeepsTheProgramsChoiceOfTheRate) {
+    auto saved_with = [](std::optional<uint32_t> rate) {
+        ProgramSession s;
+        SetupRecord file;
+        file[Field::baud_option] = file[Field::baud_applied] = 6;
+        file.serial_config_byte(4) = 0x0D;
+        s.tm.dir.write("KSTKEY.DAT", bytes_of(file));
+        StartLine start;
+        start.rate = rate;
+        s.program.set_start_line(start);
+        s.tm.env.then([&] {
+            s.tm.type(
+                "\x1B"
+                "1Ay");
+        });
+        s.tm.env.then([] {});
+        EXPECT_FALSE(s.run());
+        return s.tm.dir.read("KSTKEY.DAT");
+    };
+    const std::string plain = saved_with(std::nullopt);
+    ASSERT_EQ(plain.size(), SetupRecord::kSize);
+    struct Case {
+        uint32_t rate;
+        uint8_t choice;
+    } cases[] = {{115200, 1}, {2400, 4}, {9600, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::string expected = plain;
+        expected[static_cast<size_t>(Field::baud_option)] = static_cast<char>(c.choice);
+        expected[static_cast<size_t>(Field::baud_applied)] = static_cast<char>(c.choice);
+        expected[SetupRecord::kSerialConfig + 4] = static_cast<char>(kBaudChoiceCodes[c.choice]);
+        EXPECT_EQ(saved_with(c.rate), expected);
+    }
+}
+
 class OwnRate : public ProgramTest {
   protected:
     explicit OwnRate(uint32_t rate = 115200, bool has_rate = true) : line(tm.j2, rate, has_rate) {

@@ -127,5 +127,35 @@ TEST(SerialDevice, InATerminalTheRateShowsAndThePtyRefusesTheModemLines) {
     }));
 }
 
+// A device that vanishes is awaited by its name on the row below the status line, and comes
+// back with the rate of the run.
+TEST(SerialDevice, AVanishedDeviceIsAwaitedAndComesBackWithItsRate) {
+    if (!have("socat")) GTEST_SKIP() << "socat is not installed";
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+    SocatSerialPair serial;
+    TmuxTerminal tmux(
+        120, 26,
+        std::string(KESTREL_BINARY) + " --j2 " + shell_quote(serial.device()) + " --baud 230400");
+    auto status_row = [&] {
+        const std::vector<std::string> rows = tmux.capture();
+        return rows.size() > 25 ? rows[25] : std::string();
+    };
+    const std::string awaited = ": gone; waiting for " + serial.device() + " to come back";
+    ASSERT_TRUE(tmux.wait_until([&] { return status_row().find("kestrel") != std::string::npos; }));
+    serial.vanish();
+    EXPECT_TRUE(tmux.wait_until([&] { return status_row().find(awaited) != std::string::npos; }))
+        << status_row();
+    serial.come_back();
+    EXPECT_TRUE(tmux.wait_until([&] { return status_row().find("gone") == std::string::npos; }))
+        << status_row();
+    EXPECT_NE(stty(serial.device()).find("speed 230400 baud"), std::string::npos);
+    serial.host_send("back again");
+    EXPECT_TRUE(tmux.wait_until([&] {
+        for (const std::string& row : tmux.capture())
+            if (row.find("back again") != std::string::npos) return true;
+        return false;
+    }));
+}
+
 }  // namespace
 }  // namespace kestrel::testing
