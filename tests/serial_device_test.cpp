@@ -57,13 +57,16 @@ TEST(SerialDevice, TheRateAndCharacterFormatOfTheRunReachTheDevice) {
         std::vector<std::string> args = {"--j2", serial.device()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         KestrelProcess kestrel(dir, args);
+        // The device is opened at the rate; the program gives it its format a moment later.
+        auto all_there = [&](const std::string& settings) {
+            if (settings.find(c.speed) == std::string::npos) return false;
+            for (const std::string& w : c.words)
+                if (!has_word(settings, w)) return false;
+            return true;
+        };
         std::string settings;
-        EXPECT_TRUE(wait_until([&] {
-            settings = stty(serial.device());
-            return settings.find(c.speed) != std::string::npos;
-        })) << settings;
-        for (const std::string& w : c.words)
-            EXPECT_TRUE(has_word(settings, w)) << w << " in " << settings;
+        EXPECT_TRUE(wait_until([&] { return all_there(settings = stty(serial.device())); }))
+            << settings;
         kestrel.type("\033EY");
         EXPECT_TRUE(kestrel.wait_for_end(5000));
     }
