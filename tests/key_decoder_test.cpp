@@ -85,9 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltQuestion", "\033?", "\033~"}, KeyCase{"AltSlash", "\033/", "\033~"},
         KeyCase{"AltB", "\033b", "\033|"}, KeyCase{"AltShiftB", "\033B", "\033|"},
         KeyCase{"AltX", "\033x", "\033x"}, KeyCase{"AltCtrlA", "\033\x01", "\033\x01"},
-        KeyCase{"LoneEsc", "\033", "\x80"}, KeyCase{"EscEsc", "\033\033", "\033\x80"},
-        KeyCase{"EscThenUp", "\033\033[A", "\033\033A"}, KeyCase{"AltBracket", "\033[", "\033["},
-        KeyCase{"AltO", "\033O", "\033O"},
+        // kestrel's own keys: Ctrl Alt D and R as most terminals send them (ESC ^D, ESC ^R), and
+        // with Shift (pulse) as terminals that tell it send them: xterm's modifyOtherKeys and the
+        // CSI u form. Other keys of those forms give nothing.
+        KeyCase{"CtrlAltD", "\033\x04", {own_key_code(OwnKey::ToggleDtr)}},
+        KeyCase{"CtrlAltR", "\033\x12", {own_key_code(OwnKey::ToggleRts)}},
+        KeyCase{"CtrlAltShiftDModifyOtherKeys", "\033[27;8;68~", {own_key_code(OwnKey::PulseDtr)}},
+        KeyCase{"CtrlAltShiftRCsiU", "\033[114;8u", {own_key_code(OwnKey::PulseRts)}},
+        KeyCase{"CtrlAltDCsiU", "\033[100;7u", {own_key_code(OwnKey::ToggleDtr)}},
+        KeyCase{"CtrlShiftDModifyOtherKeys", "\033[27;6;68~", ""},
+        KeyCase{"AltShiftDCsiU", "\033[100;4u", ""}, KeyCase{"LoneEsc", "\033", "\x80"},
+        KeyCase{"EscEsc", "\033\033", "\033\x80"}, KeyCase{"EscThenUp", "\033\033[A", "\033\033A"},
+        KeyCase{"AltBracket", "\033[", "\033["}, KeyCase{"AltO", "\033O", "\033O"},
         // Alt as the eighth bit, in UTF-8 (U+0080-U+00FF) or as the raw byte: ESC and the
         // character of the low seven bits, as above. Typed text outside ASCII is Alt too.
         KeyCase{"MetaQuestionUtf8", "\xc2\xbf", "\033~"},

@@ -197,6 +197,16 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
         {{"--printer", ""}, "--printer: expected PATH"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"ONE.DAT", "TWO.DAT"}, "TWO.DAT"},
+        {{"--baud", "115200"}, "--baud: is for a serial device, and neither --j1 nor --j2"},
+        {{"--j1", "tcp:h:1", "--flow", "none"}, "--flow: is for a serial device"},
+        {{"--j2", "/dev/ttyS0", "--baud", "4000001"}, "--baud"},
+        {{"--j2", "/dev/ttyS0", "--baud", "49"}, "--baud"},
+        {{"--j2", "/dev/ttyS0", "--data", "5"}, "--data: expected 7 or 8, not '5'"},
+        {{"--j2", "/dev/ttyS0", "--parity", "mark"}, "--parity: expected none or even or odd"},
+        {{"--j2", "/dev/ttyS0", "--stop", "1.5"}, "--stop: expected 1 or 2"},
+        {{"--j2", "/dev/ttyS0", "--flow", "dtrdsr"}, "--flow: expected none or xonxoff or rtscts"},
+        {{"--j2", "/dev/ttyS0", "--dtr", "high"}, "--dtr: expected on or off"},
+        {{"--j2", "/dev/ttyS0", "--pulse", "0"}, "--pulse"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -208,18 +218,58 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
     }
 }
 
+// The settings of a serial device: the program's own rates and the format stand over the setup
+// file's; a rate the program does not offer is the device's own as well.
+TEST(Options, ASerialDevicesSettings) {
+    struct Case {
+        std::vector<std::string> args;
+        StartLine line;
+        DeviceSettings device;
+    } cases[] = {
+        {{"--baud", "9600"}, {.rate = 9600}, {}},
+        {{"--baud", "115200", "--data", "7", "--parity", "even", "--stop", "2"},
+         {.rate = 115200, .data_bits = 7, .parity = LineParity::Even, .stop_bits = 2},
+         {.rate = 115200}},
+        {{"--flow", "rtscts", "--dtr", "off", "--rts", "on", "--pulse", "250"},
+         {},
+         {.flow = DeviceFlow::RtsCts, .dtr = false, .rts = true, .pulse_ms = 250}},
+        {{"--flow", "xonxoff", "--parity", "none"},
+         {.parity = LineParity::None},
+         {.flow = DeviceFlow::XonXoff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"--j1", "/dev/ttyUSB0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandLine cl = parse(args);
+        ASSERT_TRUE(cl.run) << cl.error;
+        EXPECT_EQ(cl.options.line.rate, c.line.rate);
+        EXPECT_EQ(cl.options.line.data_bits, c.line.data_bits);
+        EXPECT_EQ(cl.options.line.parity, c.line.parity);
+        EXPECT_EQ(cl.options.line.stop_bits, c.line.stop_bits);
+        EXPECT_EQ(cl.options.device.rate, c.device.rate);
+        EXPECT_EQ(cl.options.device.flow, c.device.flow);
+        EXPECT_EQ(cl.options.device.dtr, c.device.dtr);
+        EXPECT_EQ(cl.options.device.rts, c.device.rts);
+        EXPECT_EQ(cl.options.device.pulse_ms, c.device.pulse_ms);
+    }
+}
+
 TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     CommandLine cl = parse({"--help"});
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
-    for (const char* word : {"SETUP-FILE", "--j1", "--j2", "--term", "--printer", "--machine",
-                             "--drive", "--delay-unit", "--hangup", "--ui", "--protocol",
-                             "--dump-screen", "--scrollback", "--version"}) {
+    for (const char* word :
+         {"SETUP-FILE", "--j1",          "--j2",         "--term",   "--printer",  "--machine",
+          "--drive",    "--delay-unit",  "--hangup",     "--ui",     "--protocol", "--baud",
+          "--data",     "--parity",      "--stop",       "--flow",   "--dtr",      "--rts",
+          "--pulse",    "--dump-screen", "--scrollback", "--version"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
     }
     // How to leave, and where the keys are told.
-    for (const char* words : {"Ctrl F10 (EXIT) and then Y", "closing its window", "ESC E and Y",
-                              "the Keys section of the README", "HELP (Alt ?)"}) {
+    for (const char* words :
+         {"Ctrl F10 (EXIT) and then Y", "closing its window", "ESC E and Y",
+          "the Keys section of the README", "HELP (Alt ?)", "Ctrl Alt D and R"}) {
         EXPECT_NE(cl.output.find(words), std::string::npos) << words;
     }
 }

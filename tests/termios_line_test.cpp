@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/backends/backend_error.h"
+#include "platform/backends/exact_speed.h"
 #include "platform/backends/serial_termios.h"
 #include "platform/serial_port.h"
 #include "support/line_io.h"
@@ -244,6 +248,177 @@ TEST(TermiosLine, PortAppliesStripAndUpperCaseOnTheDevice) {
         port.flush();
         EXPECT_EQ(device.read_master(std::strlen(c.sent)), c.sent);
     }
+}
+
+}  // namespace
+}  // namespace kestrel::testing
+
+namespace kestrel::testing {
+namespace {
+
+// kestrel's own rate reaches the device: as a termios speed where one exists, exactly through
+// termios2 where none does; once ended, the baud code's speed rules again.
+TEST(TermiosLineOwnRate, ReachesTheDeviceUntilTheProgramChoosesARate) {
+    struct Case {
+        uint32_t rate;
+        speed_t speed;  // B0: none, the rate is read back through termios2
+    } cases[] = {{115200, B115200}, {4000000, B4000000}, {250000, B0}, {31250, B0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        FakeSerialDevice dev;
+        TermiosLine line(dev.path, DeviceSettings{.rate = c.rate});
+        auto check = [&] {
+            termios t = dev.slave_termios();
+            if (c.speed != B0) {
+                EXPECT_EQ(cfgetospeed(&t), c.speed);
+            }
+            EXPECT_EQ(exact_speed(dev.slave), c.rate);
+        };
+        check();  // at open, before the program applies its configuration
+        line.apply_config(config(0x06, 0xC0 | 0x18));
+        check();
+        termios t = dev.slave_termios();
+        EXPECT_TRUE(t.c_cflag & CSTOPB) << "the character format is the program's";
+        EXPECT_EQ(line.exact_rate(), c.rate);
+        line.end_exact_rate();
+        EXPECT_EQ(line.exact_rate(), 0u);
+        t = dev.slave_termios();
+        EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B300));
+    }
+}
+
+TEST(TermiosLineFlow, EachChoiceSetsItsFlags) {
+    struct Case {
+        DeviceFlow flow;
+        bool ixon, ixoff, crtscts;
+    } cases[] = {{DeviceFlow::Default, false, true, false},
+                 {DeviceFlow::None, false, false, false},
+                 {DeviceFlow::XonXoff, true, true, false},
+                 {DeviceFlow::RtsCts, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.flow));
+        FakeSerialDevice dev;
+        TermiosLine line(dev.path, DeviceSettings{.flow = c.flow});
+        line.apply_config(config(0x0D, 0x4C));
+        const termios t = dev.slave_termios();
+        EXPECT_EQ((t.c_iflag & IXON) != 0, c.ixon);
+        EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.ixoff);
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
+    }
+}
+
+// A device with modem lines, in place of the kernel's calls: the levels of the six lines, and
+// every call made.
+struct FakeModemCalls final : ModemCalls {
+    bool get(int, int& out) override {
+        ++gets;
+        if (!present) {
+            errno = ENOTTY;
+            return false;
+        }
+        out = bits;
+        return true;
+    }
+    bool change(int, int which, bool on) override {
+        if (!present) {
+            errno = ENOTTY;
+            return false;
+        }
+        bits = on ? bits | which : bits & ~which;
+        changes.push_back((on ? "+" : "-") + std::string(which == TIOCM_DTR ? "dtr" : "rts"));
+        return true;
+    }
+    bool present = true;
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    int gets = 0;
+    std::vector<std::string> changes;
+};
+
+TEST(TermiosLineModemLines, ToggledPulsedAndReadAsTheyChange) {
+    FakeSerialDevice dev;
+    FakeModemCalls modem;
+    TermiosLine line(dev.path, DeviceSettings{.dtr = false, .pulse_ms = 100}, modem);
+    EXPECT_EQ(modem.changes, (std::vector<std::string>{"-dtr"})) << "--dtr off at open";
+    ASSERT_TRUE(line.modem_lines());
+    EXPECT_EQ(*line.modem_lines(), (ModemLines{.dtr = false, .rts = true}));
+
+    // The far end raises CTS and DCD: seen at the next poll.
+    uint64_t now = 1'000'000;
+    line.tick(now);  // schedules the first poll
+    const uint32_t before = line.changes();
+    modem.bits |= TIOCM_CTS | TIOCM_CAR;
+    EXPECT_EQ(line.deadline_us(), now + TermiosLine::kModemPollUs);
+    line.tick(now + TermiosLine::kModemPollUs);
+    EXPECT_TRUE(line.modem_lines()->cts);
+    EXPECT_TRUE(line.modem_lines()->dcd);
+    EXPECT_FALSE(line.modem_lines()->dsr);
+    EXPECT_NE(line.changes(), before);
+
+    EXPECT_TRUE(line.set_modem_line(ModemLine::Rts, false));
+    EXPECT_FALSE(line.modem_lines()->rts);
+    EXPECT_TRUE(line.set_modem_line(ModemLine::Dtr, true));
+    EXPECT_TRUE(line.modem_lines()->dtr);
+
+    // A pulse turns DTR over for the pulse time, and a second one meanwhile changes nothing.
+    modem.changes.clear();
+    now += 200'000;
+    EXPECT_TRUE(line.pulse_modem_line(ModemLine::Dtr, now));
+    EXPECT_FALSE(line.modem_lines()->dtr);
+    EXPECT_TRUE(line.pulse_modem_line(ModemLine::Dtr, now + 50'000));
+    EXPECT_LE(line.deadline_us(), now + 100'000);
+    line.tick(now + 99'000);
+    EXPECT_FALSE(line.modem_lines()->dtr);
+    line.tick(now + 100'000);
+    EXPECT_TRUE(line.modem_lines()->dtr);
+    EXPECT_EQ(modem.changes, (std::vector<std::string>{"-dtr", "+dtr"}));
+}
+
+TEST(TermiosLineModemLines, APtyHasNoneAndRefusesThem) {
+    FakeSerialDevice dev;
+    TermiosLine line(dev.path, DeviceSettings{.dtr = true});  // the kernel's own calls
+    EXPECT_FALSE(line.modem_lines());
+    EXPECT_FALSE(line.set_modem_line(ModemLine::Dtr, false));
+    EXPECT_FALSE(line.pulse_modem_line(ModemLine::Rts, 0));
+    EXPECT_EQ(line.deadline_us(), UINT64_MAX) << "nothing to poll";
+}
+
+// A device given by its usual name comes back through its /dev/serial/by-id name, under
+// whatever name the kernel gives it then; the line says meanwhile which name it waits for.
+TEST(TermiosLineReconnect, FollowsTheByIdNameOfTheDevice) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("by-id"));
+    const std::string usual = dir.file("ttyUSB0");
+    const std::string by_id = dir.file("by-id") + "/usb-FTDI_FT232R_A50285BI-if00-port0";
+    FakeSerialDevice first;
+    std::filesystem::create_symlink(first.path, usual);
+    std::filesystem::create_symlink(first.path, by_id);
+    TermiosLine line(usual, DeviceSettings{.rate = 250000}, system_modem_calls(),
+                     dir.file("by-id"));
+    EXPECT_EQ(line.by_id_name(), by_id);
+    EXPECT_EQ(line.awaited_name(), "");
+
+    close(first.slave);
+    first.slave = -1;
+    first.close_master();
+    std::filesystem::remove(usual);
+    std::filesystem::remove(by_id);
+    uint8_t buf[16];
+    for (int i = 0; i < 100 && line.is_open(); ++i) {
+        line.read(buf, sizeof buf);
+        poll(nullptr, 0, 10);
+    }
+    ASSERT_FALSE(line.is_open());
+    EXPECT_EQ(line.awaited_name(), by_id);
+
+    FakeSerialDevice second;  // back as ttyUSB1: only the by-id name leads to it
+    std::filesystem::create_symlink(second.path, by_id);
+    line.tick(1'000'000);
+    line.tick(1'000'000 + TermiosLine::kReopenIntervalUs);
+    ASSERT_TRUE(line.is_open());
+    EXPECT_EQ(line.awaited_name(), "");
+    EXPECT_EQ(exact_speed(second.slave), 250000u) << "with the rate it had";
+    ASSERT_EQ(::write(second.master, "ok", 2), 2);
+    EXPECT_EQ(read_bytes(line, 2), "ok");
 }
 
 }  // namespace

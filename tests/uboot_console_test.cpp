@@ -33,11 +33,11 @@ class UbootConsole : public ::testing::Test {
         board.emplace();
     }
 
-    // kestrel on the board's console with `protocol`, at U-Boot's prompt.
-    void start_kestrel(const std::string& protocol) {
+    // kestrel on the board's console with `protocol` (and `options`), at U-Boot's prompt.
+    void start_kestrel(const std::string& protocol, const std::string& options = "") {
         tmux.emplace(80, 26,
                      "cd '" + dir.path() + "' && exec " + KESTREL_BINARY + " --j2 " +
-                         board->console() + " --protocol " + protocol);
+                         board->console() + " --protocol " + protocol + " " + options);
         // Any key stops the autoboot; the prompt then comes back for each RETURN.
         ASSERT_TRUE(tmux->wait_until(
             [&] {
@@ -123,6 +123,35 @@ TEST_F(UbootConsole, LoadxTakesFilesSentWithXmodemCrc) {
         EXPECT_EQ(since_mark().find("Re-transmission required."), std::string::npos);
         EXPECT_EQ(board_crc32(size), crc32_hex(file));
     }
+}
+
+// The console at the rate a board's console has, 115200: the setup screen shows it, and the
+// send's estimate is the time the file takes at that rate (ten bits a character), not the 300
+// baud of the setup file's default.
+TEST_F(UbootConsole, At115200TheSendsTimeEstimateIsTheRates) {
+    start_kestrel("xmodem-crc", "--baud 115200");
+    tmux->send_keys({"C-F1"});
+    ASSERT_TRUE(tmux->wait_until([&] {
+        return pane_text(*tmux).find(
+                   "Baud Rate:                    110  115k   600  1200  2400  4800  9600  19.2") !=
+               std::string::npos;
+    })) << pane_text(*tmux);
+    tmux->send_keys({"Enter"});
+
+    const size_t size = 100 * 1024;
+    const std::string file = pattern_bytes(size, 26);
+    dir.write("F.BIN", file);
+    mark();
+    command(std::string("loadx ") + UbootQemu::kLoadAddress);
+    ASSERT_TRUE(pane_shows("Ready for binary")) << pane_text(*tmux);
+    tmux->send_keys({"S-F3"});
+    ASSERT_TRUE(tmux->wait_until([&] {
+        return pane_text(*tmux).find("file to send:") != std::string::npos;
+    })) << pane_text(*tmux);
+    tmux->send_keys({"F.BIN", "Enter", "Enter"});
+    ASSERT_TRUE(pane_shows("Transmission time will be     8 seconds.")) << pane_text(*tmux);
+    ASSERT_TRUE(pane_shows("## Total Size", 120000)) << pane_text(*tmux);
+    EXPECT_EQ(board_crc32(size), crc32_hex(file));
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlBracketIsTheEscKey", {{'[', KMOD_LCTRL, nullptr}}, "\x80"},
         KeyCase{"CtrlDigitHasNoCode", {{'1', KMOD_LCTRL, "1"}}, ""},
         KeyCase{"CtrlAltLetter", {{'c', KMOD_LCTRL | KMOD_LALT, nullptr}}, "\033\x03"},
+        // kestrel's own keys: Ctrl Alt D and R turn DTR and RTS over, with Shift they pulse them.
+        KeyCase{"CtrlAltDAndR",
+                {{'d', KMOD_LCTRL | KMOD_LALT, nullptr}, {'r', KMOD_RCTRL | KMOD_RALT, nullptr}},
+                {own_key_code(OwnKey::ToggleDtr), own_key_code(OwnKey::ToggleRts)}},
+        KeyCase{"CtrlAltShiftDAndR",
+                {{'d', KMOD_LCTRL | KMOD_LALT | KMOD_LSHIFT, nullptr},
+                 {'r', KMOD_LCTRL | KMOD_LALT | KMOD_RSHIFT, nullptr}},
+                {own_key_code(OwnKey::PulseDtr), own_key_code(OwnKey::PulseRts)}},
         // Keys with codes of their own.
         KeyCase{"EnterTabBackspace",
                 {{SDLK_RETURN, 0, nullptr}, {SDLK_TAB, 0, nullptr}, {SDLK_BACKSPACE, 0, nullptr}},

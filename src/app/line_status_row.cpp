@@ -2,32 +2,80 @@
 
 namespace kestrel {
 
+namespace {
+
+std::string modem_text(const ModemLines& m) {
+    std::string text;
+    auto add = [&](const char* name, bool on) {
+        text += ' ';
+        text += name;
+        text += on ? '+' : '-';
+    };
+    add("DTR", m.dtr);
+    add("RTS", m.rts);
+    add("CTS", m.cts);
+    add("DSR", m.dsr);
+    add("DCD", m.dcd);
+    add("RI", m.ri);
+    return text;
+}
+
+}  // namespace
+
 LineStatusRow::LineStatusRow(Machine& machine, Show show, std::string j1_spec, std::string j2_spec)
     : machine_(machine), show_(std::move(show)), specs_{std::move(j1_spec), std::move(j2_spec)} {
     shown_ = text();
     show_(shown_);
 }
 
+// A notice comes first, so that a row cut short by a long device name still says it.
 std::string LineStatusRow::text() {
-    std::string row = "kestrel";
+    std::string row;
+    for (PortId id : {PortId::J1, PortId::J2}) {
+        const std::string& notice = notices_[static_cast<int>(id)];
+        if (!notice.empty()) row += (id == PortId::J1 ? "J1: " : "J2: ") + notice + "  ";
+    }
+    row += "kestrel";
     for (PortId id : {PortId::J1, PortId::J2}) {
         SerialPort& port = machine_.port(id);
         row += id == PortId::J1 ? "  J1 " : "  J2 ";
         row += specs_[static_cast<int>(id)];
         if (port.hung_up_reported())
             row += ": " + port.backend().ending() + "; a typed key opens it again";
+        if (const SerialDevice* device = port.backend().serial_device()) {
+            const std::string awaited = device->awaited_name();
+            if (!awaited.empty())
+                row += ": gone; waiting for " + awaited + " to come back";
+            else if (const std::optional<ModemLines> lines = device->modem_lines())
+                row += modem_text(*lines);
+        }
     }
     return row;
 }
 
-uint64_t LineStatusRow::deadline_us() const {
-    const bool changed =
-        hung_up(PortId::J1) != shown_hung_up_[0] || hung_up(PortId::J2) != shown_hung_up_[1];
-    return changed ? 0 : kForever;
+void LineStatusRow::notice(PortId id, std::string text, uint64_t now_us) {
+    notices_[static_cast<int>(id)] = std::move(text);
+    notice_until_us_ = now_us + kNoticeUs;
+    service(nullptr, 0, now_us);
 }
 
-void LineStatusRow::service(const pollfd*, int, uint64_t) {
-    shown_hung_up_ = {hung_up(PortId::J1), hung_up(PortId::J2)};
+LineStatusRow::PortState LineStatusRow::state(PortId id) const {
+    const SerialPort& port = machine_.port(id);
+    const SerialDevice* device = port.backend().serial_device();
+    return {port.hung_up_reported(), device ? device->changes() : 0};
+}
+
+uint64_t LineStatusRow::deadline_us() const {
+    if (state(PortId::J1) != shown_state_[0] || state(PortId::J2) != shown_state_[1]) return 0;
+    return notice_until_us_ != 0 ? notice_until_us_ : kForever;
+}
+
+void LineStatusRow::service(const pollfd*, int, uint64_t now_us) {
+    if (notice_until_us_ != 0 && now_us >= notice_until_us_) {
+        notices_ = {};
+        notice_until_us_ = 0;
+    }
+    shown_state_ = {state(PortId::J1), state(PortId::J2)};
     std::string now = text();
     if (now == shown_) return;
     shown_ = std::move(now);

@@ -12,6 +12,7 @@
 #include "platform/backends/backend_factory.h"
 #include "platform/backends/child_terminfo.h"
 #include "platform/backends/login_shell.h"
+#include "platform/backends/serial_termios.h"
 
 namespace kestrel {
 
@@ -89,6 +90,52 @@ std::string one_of(const std::string& option, const std::string& value,
 
 }  // namespace
 
+namespace {
+
+// --baud, --data, --parity, --stop, --flow, --dtr, --rts and --pulse, which only a serial
+// device takes.
+void device_line_options(Options& o, std::optional<uint32_t> baud, const std::string& data_bits,
+                         const std::string& parity, const std::string& stop_bits,
+                         const std::string& flow, const std::string& dtr, const std::string& rts,
+                         bool pulse) {
+    const char* given = baud                 ? "--baud"
+                        : !data_bits.empty() ? "--data"
+                        : !parity.empty()    ? "--parity"
+                        : !stop_bits.empty() ? "--stop"
+                        : !flow.empty()      ? "--flow"
+                        : !dtr.empty()       ? "--dtr"
+                        : !rts.empty()       ? "--rts"
+                        : pulse              ? "--pulse"
+                                             : nullptr;
+    if (!given) return;
+    if (line_kind(o.j1.spec) != LineKind::Device && line_kind(o.j2.spec) != LineKind::Device)
+        throw UsageError(std::string(given) +
+                         ": is for a serial device, and neither --j1 nor --j2 names one");
+    StartLine& line = o.line;
+    if (baud) {
+        line.rate = *baud;
+        if (!baud_choice_for_rate(*baud)) o.device.rate = *baud;
+    }
+    if (!data_bits.empty()) line.data_bits = one_of("--data", data_bits, {"7", "8"}) == "8" ? 8 : 7;
+    if (!parity.empty()) {
+        one_of("--parity", parity, {"none", "even", "odd"});
+        line.parity = parity == "none"   ? LineParity::None
+                      : parity == "even" ? LineParity::Even
+                                         : LineParity::Odd;
+    }
+    if (!stop_bits.empty()) line.stop_bits = one_of("--stop", stop_bits, {"1", "2"}) == "2" ? 2 : 1;
+    if (!flow.empty()) {
+        one_of("--flow", flow, {"none", "xonxoff", "rtscts"});
+        o.device.flow = flow == "none"      ? DeviceFlow::None
+                        : flow == "xonxoff" ? DeviceFlow::XonXoff
+                                            : DeviceFlow::RtsCts;
+    }
+    if (!dtr.empty()) o.device.dtr = one_of("--dtr", dtr, {"on", "off"}) == "on";
+    if (!rts.empty()) o.device.rts = one_of("--rts", rts, {"on", "off"}) == "on";
+}
+
+}  // namespace
+
 OptionDefaults system_option_defaults() {
     OptionDefaults d{login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
                      isatty(STDOUT_FILENO) != 0};
@@ -117,6 +164,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         "Insert and the middle button paste, and Ctrl Shift S saves a PNG of the screen.\n"
         "On a terminal of 24 rows the title carries the 25th line, and Ctrl Alt S\n"
         "shows it over the 24th row (and again hides it).\n"
+        "Ctrl Alt D and R turn a serial device's DTR and RTS over, with Shift they\n"
+        "pulse them.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
 
     std::string j1 = "none";
@@ -127,6 +176,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     std::string ui;
     std::string colour = "white";
     std::string protocol;
+    std::optional<uint32_t> baud;
+    std::string data_bits, parity, stop_bits, flow, dtr, rts;
     std::vector<std::string> drives;
     bool version = false;
 
@@ -188,6 +239,30 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "(Shift F3, F4 and F5 use it); xmodem-crc and xmodem-1k are\n"
                    "kestrel's own, kept for the run, never in the setup file")
         ->type_name(protocol_names("|"));
+    app.add_option("--baud", baud,
+                   "The rate of a serial device (--j1 or --j2 a device path) for this run,\n"
+                   "50 to 4000000, over the setup's; a rate the setup screen does not\n"
+                   "offer is shown there in place of 300, which a save keeps")
+        ->type_name("N")
+        ->check(CLI::Range(uint32_t{50}, kMaxDeviceRate).description(""));
+    app.add_option("--data", data_bits, "Character length of a serial device for this run")
+        ->type_name("7|8");
+    app.add_option("--parity", parity, "Parity of a serial device for this run")
+        ->type_name("none|even|odd");
+    app.add_option("--stop", stop_bits, "Stop bits of a serial device for this run")
+        ->type_name("1|2");
+    app.add_option("--flow", flow,
+                   "Flow control of a serial device: none, xonxoff (the device stops\n"
+                   "sending at the far end's XOFF) or rtscts; default: the kernel sends\n"
+                   "XOFF when its buffer fills, XON and XOFF received are data")
+        ->type_name("none|xonxoff|rtscts");
+    app.add_option("--dtr", dtr, "DTR of a serial device when it is opened")->type_name("on|off");
+    app.add_option("--rts", rts, "RTS of a serial device when it is opened")->type_name("on|off");
+    app.add_option("--pulse", o.device.pulse_ms,
+                   "How long Ctrl Alt Shift D and R pulse DTR and RTS, 1 to 10000 ms\n"
+                   "(default 100)")
+        ->type_name("MS")
+        ->check(CLI::Range(1u, 10000u).description(""));
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
@@ -230,6 +305,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                                  protocol + "'");
             }
         }
+        device_line_options(o, baud, data_bits, parity, stop_bits, flow, dtr, rts,
+                            app.count("--pulse") > 0);
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
         for (const std::string& d : drives) {

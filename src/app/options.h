@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/line_choices.h"
 #include "core/protocol.h"
 #include "platform/machine.h"
+#include "platform/serial_device.h"
 #include "ui/window/window_frame.h"
 
 namespace kestrel {
@@ -44,6 +46,11 @@ struct Options {
     // The file transfer protocol for this run, over the
     // setup file's; none: the setup file's.
     std::optional<Protocol> protocol;
+    // The rate and character format of a serial device for this run, over the setup file's
+    // (--baud, --data, --parity, --stop), and kestrel's own settings of the device (a rate the
+    // program does not offer, --flow, --dtr, --rts, --pulse).
+    StartLine line;
+    DeviceSettings device;
 };
 
 // What the defaults depend on outside the command line.

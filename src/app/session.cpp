@@ -12,6 +12,7 @@
 
 #include "app/crash_trigger.h"
 #include "app/end_report.h"
+#include "app/line_keys.h"
 #include "app/line_status_row.h"
 #include "app/make_front_end.h"
 #include "core/program.h"
@@ -43,6 +44,7 @@ int run_session(const Options& o) {
 
     LineOptions line_options;
     line_options.term = o.term;
+    line_options.device = o.device;
     std::unique_ptr<LineBackend> j1, j2;
     std::unique_ptr<PrinterBackend> printer;
     try {
@@ -81,6 +83,9 @@ int run_session(const Options& o) {
     LineStatusRow status_row(
         machine, [&front_end](std::string_view text) { front_end->set_status(text); }, o.j1.spec,
         o.j2.spec);
+    front_end->on_own_key(
+        [&](OwnKey key) { act_on_line_key(machine, status_row, key, clock.now_us()); });
+    report_unset_modem_lines(machine, status_row, o.device.dtr || o.device.rts, clock.now_us());
     environment.set_descriptor_wait(front_end->event_wait());
     environment.add(front_end.get());
     environment.add(&status_row);
@@ -89,6 +94,7 @@ int run_session(const Options& o) {
 
     auto program = std::make_unique<Program>(machine);
     if (o.protocol) program->set_start_protocol(*o.protocol);
+    program->set_start_line(o.line);
     const int status = program->run();
 
     printer->flush();

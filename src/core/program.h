@@ -10,6 +10,7 @@
 #include "core/console_output.h"
 #include "core/file_services.h"
 #include "core/flow.h"
+#include "core/line_choices.h"
 #include "core/parts.h"
 #include "core/program_state.h"
 #include "core/recording_ring.h"
@@ -71,6 +72,8 @@ class Program : public ConsoleOutput {
     void startup();
     // The file transfer protocol of this run, over the setup file's; set before run().
     void set_start_protocol(Protocol protocol) { start_protocol_ = protocol; }
+    // The line settings of this run, over the setup file's; set before run().
+    void set_start_line(const StartLine& line) { start_line_ = line; }
     Entry exit_to_dos();
     // The end of EXIT: 25th line off, wrap off, devices and receive areas restored.
     void leave_to_dos();
@@ -163,10 +166,12 @@ class Program : public ConsoleOutput {
     size_t receive_text_run();
     void restart_hooks();
     void restore_devices();
+    void apply_start_line();
     static void ctrl_break(void* self);
 
     SetupRecord rec_;
     std::optional<Protocol> start_protocol_;
+    StartLine start_line_;
     LineState line_;
     MachineState machine_state_;
     KeyState keys_;

@@ -51,6 +51,7 @@ void Program::startup() {
     // A protocol given for this run stands as if chosen on the setup screen; one of kestrel's
     // own is kept beside the record, which holds its family's byte.
     if (start_protocol_) rec_.choose_protocol(*start_protocol_);
+    if (start_line_.any()) apply_start_line();
     // A record saved in 4010 mode holds tek_display, but this run never set the screen up for
     // it: the run starts in text mode, and the first restart leaves the start screen alone.
     if (tek_mode()) rec_.set_hook(Slot::display, Routine::console_display);

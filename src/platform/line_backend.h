@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/serial_config.h"
+#include "platform/serial_device.h"
 
 namespace kestrel {
 
@@ -53,6 +54,14 @@ class LineBackend {
     // Applies baud rate and character format (a termios device); others ignore it.
     virtual void apply_config(const SerialConfig&) {}
     virtual void set_break(bool /*on*/) {}
+    // False for a line that has no rate (a program on a pty, a socket): bytes move as fast as
+    // the far end takes them, and the baud code says nothing of how long a transfer takes.
+    virtual bool has_rate() const { return true; }
+    // A serial device's rate of its own and its modem lines; nullptr for every other line.
+    virtual SerialDevice* serial_device() { return nullptr; }
+    const SerialDevice* serial_device() const {
+        return const_cast<LineBackend*>(this)->serial_device();
+    }
 
     // True for a serial line (a termios device): bytes enter the receive area as soon as they
     // arrive, up to its capacity, as the serial controller's interrupt puts them there, and the

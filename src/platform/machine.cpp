@@ -68,6 +68,20 @@ void Machine::line_set_config(const SerialConfig& config) {
     if (line_port_) line_port_->set_config(config);
 }
 
+Machine::LineRate Machine::line_rate() const {
+    if (!line_port_) return {};
+    const LineBackend& backend = line_port_->backend();
+    if (const SerialDevice* device = backend.serial_device(); device && device->exact_rate())
+        return {LineRate::Kind::Exact, device->exact_rate()};
+    if (!backend.has_rate()) return {LineRate::Kind::None, 0};
+    return {};
+}
+
+void Machine::line_end_exact_rate() {
+    if (!line_port_) return;
+    if (SerialDevice* device = line_port_->backend().serial_device()) device->end_exact_rate();
+}
+
 uint16_t Machine::rom_word(uint16_t segment, uint16_t offset) const {
     if (segment == 0xF000 && offset == 0x800C)
         return config_.type == MachineType::Z200 ? 0x445A : 0x0000;

@@ -125,6 +125,18 @@ class Machine {
         line_port_->consume(n);
     }
     void line_set_config(const SerialConfig& config);
+    // The line's rate as kestrel knows it, for the program's time estimates: the baud code's,
+    // a serial device's rate of its own (kestrel's, over the baud code), or none for a line
+    // that has no rate (a program on a pty, a socket).
+    struct LineRate {
+        enum class Kind : uint8_t { BaudCode, Exact, None };
+        Kind kind = Kind::BaudCode;
+        uint32_t bits_per_second = 0;  // of an exact rate
+    };
+    LineRate line_rate() const;
+    // The program has chosen a baud rate of its own: the device's rate of its own ends, and
+    // the baud code rules from now on.
+    void line_end_exact_rate();
 
     // The printer device.
     void printer_put(uint8_t ch) {

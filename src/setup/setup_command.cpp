@@ -18,6 +18,8 @@ Entry Setup::setup_command() {
     const SerialConfig before = rec_.serial_config();
     auto push_if_changed = [&] {
         if (rec_.serial_config() == before) return;
+        // A rate chosen on the screen ends the serial device's rate of its own.
+        if (rec_.serial_config().baud_code() != before.baud_code()) m_.line_end_exact_rate();
         p_.apply_serial_config();
         if (line_.line_port == PortId::J1)
             p_.mark_restore_printer();

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/line_choices.h"
+
 namespace kestrel {
 
 namespace {
@@ -86,6 +88,14 @@ constexpr SetupItem kStopBits{3,
                               {0x40, 0x80, 0xC0},
                               "   1    1.5    2  ",
                               "Number of Stop Bits:        "};
+// The start-up's settings of a run (core/line_choices.h) choose what these items do.
+constexpr bool values_are(const SetupItem& item, const auto& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (item.values[i] != values[i]) return false;
+    return item.choice_count == values.size();
+}
+static_assert(values_are(kBaudRate, kBaudChoiceCodes));
+static_assert(values_are(kParity, kParityChoiceBits) && values_are(kStopBits, kStopBitsChoiceBits));
 constexpr SetupItem kStripInput{
     2,         6,      Field::strip_in_option,        SetupApply::StripInput,
     {0x01, 0}, kYesNo, "Strip Parity on Input:      "};

@@ -1,6 +1,8 @@
 // The communications and options setup screen: every item on its own line with its choices
 // side by side, the present one highlighted; the arrow keys move between the items and change
 // their choices, each change taking effect at once; RETURN leaves.
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/program.h"
@@ -18,12 +20,36 @@ constexpr const char kCursorDown[] =
     "\x1B"
     "B";
 
+// A rate of the serial device's own, in the width of the baud rate labels: " 1800 ", " 38.4 ",
+// " 115k ", " 1.5M ".
+std::string rate_label(uint32_t bps) {
+    char buf[16];
+    if (bps < 10000)
+        std::snprintf(buf, sizeof buf, " %4u ", bps);
+    else if (bps < 100000)
+        std::snprintf(buf, sizeof buf, " %2u.%u ", bps / 1000, bps % 1000 / 100);
+    else if (bps < 1000000)
+        std::snprintf(buf, sizeof buf, " %3uk ", bps / 1000);
+    else
+        std::snprintf(buf, sizeof buf, " %u.%uM ", bps / 1000000 % 10, bps % 1000000 / 100000);
+    return buf;
+}
+
+// While the serial device runs at a rate of its own, the baud rate item shows that rate in
+// place of the choice that stands for it (the one a save keeps): leaving the screen on that
+// choice keeps the rate, on another ends it.
 void draw_item(Program& p, const SetupItem& item) {
     const uint8_t choice = p.record()[item.choice];
+    const Machine::LineRate rate = p.machine().line_rate();
+    int own_rate_at = -1;
+    if (item.apply == SetupApply::BaudRate && rate.kind == Machine::LineRate::Kind::Exact)
+        own_rate_at = baud_choice_for_rate(rate.bits_per_second).value_or(kDefaultBaudChoice);
     p.print("\x1Bx5");
     p.print(item.title);
     for (int i = 0; i < item.choice_count; ++i) {
-        const std::string_view label(item.labels + i * item.label_width, item.label_width);
+        std::string_view label(item.labels + i * item.label_width, item.label_width);
+        const std::string own = i == own_rate_at ? rate_label(rate.bits_per_second) : "";
+        if (!own.empty()) label = own;
         if (i == choice) {
             p.print("\x1Bj\x1Bp");
             p.dos_print(label);

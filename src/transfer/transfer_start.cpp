@@ -11,10 +11,19 @@ namespace kestrel {
 namespace {
 constexpr uint8_t kNoParityFormat = 0x4C;
 
+// A line that has no rate (a program on a pty, a socket) moves the file as fast as the far end
+// takes it: no time is given for it.
+constexpr const char kNoRateTime[] = "\r\nTransmission time not known: the line has no baud rate.";
+
 // Characters per second at the baud rate last applied: 110, 300, ... 19,200.
 uint32_t characters_per_second(uint8_t baud) {
     if (baud == 0) return 10;
     return 15u << (baud > 7 ? 7 : baud);
+}
+
+// Characters per second of a rate of the serial device's own: ten bits a character.
+uint32_t characters_per_second(const Machine::LineRate& rate) {
+    return rate.bits_per_second >= 10 ? rate.bits_per_second / 10 : 1;
 }
 }  // namespace
 
@@ -53,9 +62,17 @@ std::string Transfer::size_report() const {
         format_decimal(size / 128 + 1, 4, blocks, 2);
         text += blocks;
     }
-    std::string time = "\r\nTransmission time will be 00000 seconds.";
-    format_decimal(size / characters_per_second(p_.record()[Field::baud_applied]), 5, time, 28);
-    text += time;
+    const Machine::LineRate rate = p_.machine().line_rate();
+    if (rate.kind == Machine::LineRate::Kind::None) {
+        text += kNoRateTime;
+    } else {
+        const uint32_t cps = rate.kind == Machine::LineRate::Kind::Exact
+                                 ? characters_per_second(rate)
+                                 : characters_per_second(p_.record()[Field::baud_applied]);
+        std::string time = "\r\nTransmission time will be 00000 seconds.";
+        format_decimal(size / cps, 5, time, 28);
+        text += time;
+    }
     text += "\r\nFile transmission started . . . .\r\n\n";
     return text;
 }

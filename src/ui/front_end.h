@@ -16,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/poll_environment.h"
 #include "platform/transfer_progress.h"
+#include "ui/key_table.h"
 
 namespace kestrel {
 
@@ -28,6 +29,9 @@ class FrontEnd : public EventSource {
     // closed the front end (the window). The owner asks the machine to end.
     using EndRequest = std::function<void(int signal)>;
     void on_end_request(EndRequest handler) { on_end_request_ = std::move(handler); }
+    // Called with each of kestrel's own keys (key_table.h) in its turn among the typed keys.
+    using OwnKeyHandler = std::function<void(OwnKey key)>;
+    void on_own_key(OwnKeyHandler handler) { on_own_key_ = std::move(handler); }
 
     // The row under the status line: what the lines are wired to.
     virtual void set_status(std::string_view text) = 0;
@@ -59,10 +63,12 @@ class FrontEnd : public EventSource {
     void ask_to_end(int signal) {
         if (on_end_request_) on_end_request_(signal);
     }
+    const OwnKeyHandler& own_key_handler() const { return on_own_key_; }
 
   private:
     SignalCatcher* signals_;
     EndRequest on_end_request_;
+    OwnKeyHandler on_own_key_;
 };
 
 }  // namespace kestrel

@@ -207,4 +207,15 @@ bool ctrl_char_code(uint8_t ch, char& code) {
     }
 }
 
+std::optional<OwnKey> ctrl_alt_own_key(uint8_t letter, bool shift) {
+    switch (letter | 0x20) {
+        case 'd':
+            return shift ? OwnKey::PulseDtr : OwnKey::ToggleDtr;
+        case 'r':
+            return shift ? OwnKey::PulseRts : OwnKey::ToggleRts;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace kestrel

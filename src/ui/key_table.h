@@ -45,8 +45,9 @@
 // characters that are seldom typed just after ESC. Alt with the same character gives the same
 // code.
 //
-// Alt with any other character gives ESC and then the character. Other modified function keys,
-// other modified editing keys (Shift PgUp, Ctrl End) and the keypad 5 give nothing.
+// Alt with any other character gives ESC and then the character, but Ctrl Alt D and R (and with
+// Shift) are kestrel's own keys (OwnKey, below). Other modified function keys, other modified
+// editing keys (Shift PgUp, Ctrl End) and the keypad 5 give nothing.
 //
 // While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
 // up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
@@ -58,6 +59,7 @@
 // go first).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -120,5 +122,23 @@ bool ctrl_char_code(uint8_t ch, char& code);
 
 // In decoded keys: the ESC key typed alone, not the start of a sequence (no key gives 80h).
 constexpr char kEscAlone = '\x80';
+
+// kestrel's own keys, which give no Z-100 key: the front end hands them to what acts on them.
+// Ctrl Alt D and Ctrl Alt R turn DTR and RTS over, Ctrl Alt Shift D and R pulse them. (Alt with
+// a control code gives ESC and the code, which no command of the program takes.)
+enum class OwnKey : uint8_t { ToggleDtr, ToggleRts, PulseDtr, PulseRts };
+
+// In decoded keys an own key is a byte of its own: no key gives 81h to 84h.
+constexpr char own_key_code(OwnKey key) {
+    return static_cast<char>(0x81 + static_cast<int>(key));
+}
+constexpr std::optional<OwnKey> own_key_of(char code) {
+    const int k = static_cast<uint8_t>(code) - 0x81;
+    if (k < 0 || k > static_cast<int>(OwnKey::PulseRts)) return std::nullopt;
+    return static_cast<OwnKey>(k);
+}
+
+// The own key of a letter typed with Ctrl and Alt, and with Shift or not; none for the others.
+std::optional<OwnKey> ctrl_alt_own_key(uint8_t letter, bool shift);
 
 }  // namespace kestrel

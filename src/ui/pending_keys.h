@@ -2,6 +2,7 @@
 // Decoded keys on their way into the console's keyboard queue: what the queue has no room for
 // waits here, in order, until it has.
 
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -16,11 +17,13 @@ class PendingKeys {
     bool waiting() const { return head_ < keys_.size(); }
 
     // Moves keys into the queue while it has room. A key the console refuses with room to spare
-    // is lost, as on a disabled keyboard.
-    void push(Console& console) {
+    // is lost, as on a disabled keyboard. kestrel's own keys go to `own` in their turn.
+    void push(Console& console, const std::function<void(OwnKey)>& own = {}) {
         while (head_ < keys_.size() && console.key_room() > 0) {
             const char key = keys_[head_++];
-            if (key == kEscAlone)
+            if (const std::optional<OwnKey> k = own_key_of(key)) {
+                if (own) own(*k);
+            } else if (key == kEscAlone)
                 console.push_escape_alone();
             else
                 console.push_key(static_cast<uint8_t>(key));

@@ -12,6 +12,10 @@
 namespace kestrel::testing {
 
 SocatSerialPair::SocatSerialPair() {
+    start();
+}
+
+void SocatSerialPair::start() {
     const std::string serial = "pty,raw,echo=0,link=" + device();
     const std::string host = "pty,raw,echo=0,link=" + dir_.file("host");
     socat_ = fork();
@@ -33,10 +37,22 @@ SocatSerialPair::SocatSerialPair() {
 }
 
 SocatSerialPair::~SocatSerialPair() {
+    vanish();
+}
+
+void SocatSerialPair::vanish() {
     if (host_ >= 0) close(host_);
-    kill(socat_, SIGTERM);
-    int ignored;
-    waitpid(socat_, &ignored, 0);
+    host_ = -1;
+    if (socat_ > 0) {
+        kill(socat_, SIGTERM);
+        int ignored;
+        waitpid(socat_, &ignored, 0);
+    }
+    socat_ = -1;
+    for (int waited = 0; dir_.exists("serial") || dir_.exists("host"); waited += 5) {
+        if (waited > 5000) break;  // socat takes its links away as it ends
+        usleep(5000);
+    }
 }
 
 void SocatSerialPair::host_send(std::string_view bytes) const {

@@ -64,7 +64,7 @@ std::unique_ptr<LineBackend> make_line_backend(const std::string& spec,
         case LineKind::None:
             return std::make_unique<NullLine>();
         case LineKind::Device:
-            return std::make_unique<TermiosLine>(spec);
+            return std::make_unique<TermiosLine>(spec, options.device);
         case LineKind::Program:
             // Started once the program's start-up is over, so that what it prints first (a
             // shell's prompt) is not thrown away with what waited on the line before.

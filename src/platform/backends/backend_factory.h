@@ -12,6 +12,7 @@
 #include "platform/backends/backend_error.h"
 #include "platform/line_backend.h"
 #include "platform/printer_backend.h"
+#include "platform/serial_device.h"
 
 namespace kestrel {
 
@@ -19,6 +20,7 @@ enum class LineKind { None, Device, Program, Tcp, Telnet };
 
 struct LineOptions {
     std::string term = "z100bw";  // TERM for programs on a pty, the terminal type for telnet
+    DeviceSettings device;        // kestrel's own settings of a serial device
 };
 
 // The kind of line a specification names; throws BackendError when it names none, or a host

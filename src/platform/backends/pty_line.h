@@ -30,6 +30,7 @@ class PtyLine final : public LineBackend {
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
 
+    bool has_rate() const override { return false; }
     int fd() const override { return master_.get(); }
     size_t read(uint8_t* buf, size_t n) override;
     size_t write(const uint8_t* buf, size_t n) override;

@@ -17,6 +17,7 @@ class TcpLine final : public LineBackend {
     // BackendError when the host cannot be reached.
     explicit TcpLine(HostPort where);
 
+    bool has_rate() const override { return false; }
     int fd() const override { return socket_.get(); }
     size_t read(uint8_t* buf, size_t n) override;
     size_t write(const uint8_t* buf, size_t n) override;

@@ -31,6 +31,7 @@ class TelnetLine final : public LineBackend {
     TelnetLine(const TelnetLine&) = delete;
     TelnetLine& operator=(const TelnetLine&) = delete;
 
+    bool has_rate() const override { return false; }
     int fd() const override { return tcp_.fd(); }
     size_t read(uint8_t* buf, size_t n) override;
     size_t write(const uint8_t* buf, size_t n) override;

@@ -85,6 +85,15 @@ void tilde_key(int n, int mods, KeyModes modes, std::string& keys) {
         give(function_key(n - 12));
 }
 
+// A character typed with Alt: Ctrl Alt D and R are kestrel's own keys.
+void alt_codes(uint8_t ch, std::string& keys) {
+    if (ch == 0x04 || ch == 0x12) {
+        keys += own_key_code(*ctrl_alt_own_key(static_cast<uint8_t>(ch + 0x40), false));
+        return;
+    }
+    alt_char_codes(ch, keys);
+}
+
 }  // namespace
 
 // A character typed with Alt that came as its eighth bit: Alt ESC is ESC and the ESC key, as
@@ -100,7 +109,7 @@ void KeyDecoder::meta_codes(uint8_t byte, std::string& keys) {
         keys += kEscAlone;
         return;
     }
-    alt_char_codes(ch, keys);
+    alt_codes(ch, keys);
 }
 
 namespace {
@@ -222,7 +231,7 @@ void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
             view_key(ViewKey::Line25, keys);
             return;
         default:
-            alt_char_codes(byte, keys);
+            alt_codes(byte, keys);
     }
 }
 
@@ -306,6 +315,19 @@ void KeyDecoder::in_attributes(uint8_t byte) {
 
 void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
     const int mods = modifier_bits(param_count_ >= 2 ? params_[1] : 1);
+    // A character key with its modifiers, as terminals that tell Ctrl Alt Shift D from Ctrl Alt D
+    // send it: xterm's modifyOtherKeys (CSI 27 ; m ; c ~) and the CSI c ; m u form.
+    const bool other_key = final_byte == 'u' || (final_byte == '~' && params_[0] == 27);
+    if (other_key) {
+        const int code = final_byte == 'u' ? params_[0] : params_[2];
+        const bool ctrl_alt = (mods & (kKeyCtrl | kKeyAlt)) == (kKeyCtrl | kKeyAlt);
+        if (ctrl_alt && code < 0x80) {
+            if (const std::optional<OwnKey> own =
+                    ctrl_alt_own_key(static_cast<uint8_t>(code), mods & kKeyShift))
+                keys += own_key_code(*own);
+        }
+        return;
+    }
     if (final_byte == '~') {
         if (params_[0] == 200) {
             state_ = State::Paste;

@@ -170,7 +170,7 @@ void WindowFrontend::serve(const pollfd*, int, uint64_t now_us) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event, now_us);
-    pending_keys_.push(console_);
+    pending_keys_.push(console_, own_key_handler());
     if (connection_lost()) return;
 
     if (pacer_.take_bell(now_us)) flash_until_us_ = now_us + kFlashUs;
@@ -258,7 +258,11 @@ void WindowFrontend::key_down(const SDL_Keysym& keysym, bool repeat, uint64_t no
     }
     if (keysym.sym == SDLK_s && ctrl && alt && !shift) return;  // the terminal's 25th line key
     decoder_.set_modes(KeyModes{console_.crosshair_keys()});
-    decoder_.key_down(keysym.sym, keysym.mod, pending_keys_.decoded());
+    std::string& keys = pending_keys_.decoded();
+    const size_t before = keys.size();
+    decoder_.key_down(keysym.sym, keysym.mod, keys);
+    // A key of kestrel's own held down acts once.
+    if (repeat && keys.size() == before + 1 && own_key_of(keys.back())) keys.pop_back();
 }
 
 void WindowFrontend::paste(bool selection) {

@@ -154,6 +154,13 @@ void WindowKeyDecoder::key_down(int32_t sym, uint16_t mod, std::string& keys) {
             default:
                 break;
         }
+        if ((mods & (kKeyCtrl | kKeyAlt)) == (kKeyCtrl | kKeyAlt) && sym < 0x80) {
+            if (const std::optional<OwnKey> own =
+                    ctrl_alt_own_key(static_cast<uint8_t>(sym), mods & kKeyShift)) {
+                keys += own_key_code(*own);
+                return;
+            }
+        }
         if (mods & kKeyCtrl) {
             // The key's own character (unshifted) names the control code; Ctrl Shift 2 is @.
             char code;

@@ -7,7 +7,8 @@
 // is), or ESC and the character with Alt; with Ctrl it gives its control code. The other keys
 // are the table's: function keys, the cursor and editing keys, the keypad (its digits while
 // Num Lock is on, its cursor keys otherwise), Enter 0Dh, Tab 09h, Backspace 7Fh as Delete
-// (Ctrl Backspace 08h), ESC the ESC key alone.
+// (Ctrl Backspace 08h), ESC the ESC key alone. Ctrl Alt D and R, with Shift or not, are
+// kestrel's own keys (key_table.h).
 
 #include <cstdint>
 #include <string>
