@@ -47,6 +47,7 @@ bench: build
 	bench/whole_program.sh $(BUILD)/kestrel
 	bench/line_latency.py $(BUILD)/kestrel
 	bench/xmodem_throughput.sh $(BUILD)/kestrel
+	bench/block_transfer_share.sh $(BUILD)/kestrel
 
 # The fuzz targets, built with clang and libFuzzer, each run FUZZ_SECONDS on its corpus.
 fuzz: deps
