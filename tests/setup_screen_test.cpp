@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,6 +103,41 @@ TEST_F(SetupScreen, RowsAsTheConsoleShowsThem) {
         // The pop-up is closed: the start screen is back.
         EXPECT_TRUE(screen_shows(tm, "Shifted F11     Communications and Options Setup"));
         EXPECT_EQ(program.popup().saved_rows, 0);
+    });
+    EXPECT_FALSE(run());
+}
+
+// The protocol item steps through every protocol, kestrel's own after the program's three, each
+// shown highlighted in its family's place; the record and a saved file hold the family's byte.
+TEST_F(SetupScreen, TheProtocolItemOffersEveryProtocol) {
+    constexpr int kItem = 2;
+    constexpr int kRow = 6 + kItem;
+    const size_t count = std::size(kProtocols);
+    std::vector<std::string> shown;
+    then_type(kSetupKey + down(kItem));
+    for (size_t step = 1; step <= count; ++step) {
+        tm.env.then([&] { tm.type(arrows("C")); });
+        tm.env.then([&, step] {
+            const ProtocolInfo& expected = kProtocols[step % count];
+            SCOPED_TRACE(expected.cli_name);
+            const SetupRecord& rec = program.record();
+            EXPECT_EQ(rec.protocol(), expected.protocol);
+            const uint8_t family = *protocol_info(expected.family).setup_byte;
+            EXPECT_EQ(rec[Field::protocol], family);
+            EXPECT_EQ(rec[Field::protocol_option], family);
+            EXPECT_EQ(routine_name(rec.hook(Slot::protocol_send)), routine_name(expected.send));
+            const int first = 28 + family * 11;
+            EXPECT_EQ(reverse_ranges(tm, kRow),
+                      (std::vector<std::pair<int, int>>{{first, first + 11}}));
+            EXPECT_EQ(tm.text(kRow).substr(first + 1, expected.screen_name.size()),
+                      expected.screen_name);
+        });
+    }
+    // Left from ASCII goes round to the last protocol.
+    tm.env.then([&] { tm.type(arrows("D")); });
+    tm.env.then([&] {
+        EXPECT_EQ(program.record().protocol(), kProtocols[count - 1].protocol);
+        tm.type("\r");
     });
     EXPECT_FALSE(run());
 }

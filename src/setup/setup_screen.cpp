@@ -2,6 +2,7 @@
 // side by side, the present one highlighted; the arrow keys move between the items and change
 // their choices, each change taking effect at once; RETURN leaves.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,12 @@ std::string rate_label(uint32_t bps) {
 // While the serial device runs at a rate of its own, the baud rate item shows that rate in
 // place of the choice that stands for it (the one a save keeps): leaving the screen on that
 // choice keeps the rate, on another ends it.
+// So too the protocol item shows a protocol of kestrel's own in place of its family's choice,
+// the one the setup record and file hold.
 void draw_item(Program& p, const SetupItem& item) {
     const uint8_t choice = p.record()[item.choice];
+    const ProtocolInfo& protocol = p.record().protocol_info();
+    const bool own_protocol = item.apply == SetupApply::TransferProtocol && !protocol.setup_byte;
     const Machine::LineRate rate = p.machine().line_rate();
     int own_rate_at = -1;
     if (item.apply == SetupApply::BaudRate && rate.kind == Machine::LineRate::Kind::Exact)
@@ -48,7 +53,11 @@ void draw_item(Program& p, const SetupItem& item) {
     p.print(item.title);
     for (int i = 0; i < item.choice_count; ++i) {
         std::string_view label(item.labels + i * item.label_width, item.label_width);
-        const std::string own = i == own_rate_at ? rate_label(rate.bits_per_second) : "";
+        std::string own = i == own_rate_at ? rate_label(rate.bits_per_second) : "";
+        if (own_protocol && i == choice) {
+            own = " " + std::string(protocol.screen_name);
+            own.resize(item.label_width, ' ');
+        }
         if (!own.empty()) label = own;
         if (i == choice) {
             p.print("\x1Bj\x1Bp");
@@ -59,6 +68,17 @@ void draw_item(Program& p, const SetupItem& item) {
         }
     }
     p.print("\x1Bk\x1By5");
+}
+
+// The protocol item steps through every protocol of the table, kestrel's own after the
+// program's, each shown in its family's place.
+void step_protocol(Program& p, const SetupItem& item, int step) {
+    constexpr int count = static_cast<int>(std::size(kProtocols));
+    const int next = (static_cast<int>(p.record().protocol()) + step + count) % count;
+    p.record().choose_protocol(static_cast<Protocol>(next));
+    p.apply_protocol();
+    p.dos_print("\r");
+    draw_item(p, item);
 }
 
 void change_choice(Program& p, const SetupItem& item, uint8_t choice) {
@@ -110,10 +130,16 @@ void Setup::setup_screen(const SetupMenu& menu) {
                 }
                 break;
             case 'C':
-                change_choice(p_, item, next_choice(item, rec_[item.choice]));
+                if (item.apply == SetupApply::TransferProtocol)
+                    step_protocol(p_, item, 1);
+                else
+                    change_choice(p_, item, next_choice(item, rec_[item.choice]));
                 break;
             case 'D':
-                change_choice(p_, item, previous_choice(item, rec_[item.choice]));
+                if (item.apply == SetupApply::TransferProtocol)
+                    step_protocol(p_, item, -1);
+                else
+                    change_choice(p_, item, previous_choice(item, rec_[item.choice]));
                 break;
             default:
                 break;
