@@ -18,6 +18,11 @@ struct TransferProgress {
     bool sending = false;
     char name[64] = {};
     uint64_t bytes = 0;
+    // The file's size where it is known (a send, a receive whose sender told it), for the
+    // share done and the time left.
+    bool total_known = false;
+    uint64_t total = 0;
+    uint32_t retries = 0;  // blocks or records asked for again, and sent again
     uint64_t start_us = 0;
     std::string note;
     uint32_t notes = 0;  // counts the changes of the note
@@ -28,9 +33,16 @@ struct TransferProgress {
         name[n] = '\0';
         sending = send;
         bytes = 0;
+        total_known = false;
+        total = 0;
+        retries = 0;
         start_us = now_us;
         active = true;
         set_note({});
+    }
+    void set_total(uint64_t size) {
+        total = size;
+        total_known = true;
     }
     void stop() { active = false; }
     void set_note(std::string_view text) {

@@ -114,6 +114,7 @@ Flow Transfer::judge_hex_record(uint8_t ch) {
         // The record is missing unless the host sends it again.
         s_.hex_dropped = true;
         if (p_.record()[Field::ack_enabled]) {
+            ++p_.machine().progress().retries;
             hex_answer(kNak);
             s_.xon_wait_count = 0;
             if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};

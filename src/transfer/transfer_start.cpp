@@ -89,6 +89,8 @@ Entry Transfer::start_send(std::string_view name) {
     s_.tail_pos = s_.tail_end = 0;
     s_.tail_final = false;
     p_.machine().progress().start(name, true, p_.machine().clock().now_us());
+    // A text file's line ends and its end at SUB change what goes out: no total for it.
+    if (!protocol().text_file) p_.machine().progress().set_total(p_.files().file_size());
     fill_send_buffer();
     xmodem_line_format();
     if (s_.command.given) {

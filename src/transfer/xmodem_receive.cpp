@@ -172,7 +172,10 @@ Flow Transfer::xmodem_nak(uint8_t ch) {
         p_.record().set_hook(Slot::receive_sink, Routine::xmodem_await_block);
         return {ch};
     }
-    if (!s_.sender_heard) s_.crc = false;
+    if (!s_.sender_heard)
+        s_.crc = false;
+    else
+        ++p_.machine().progress().retries;
     xmodem_answer(kNak);
     p_.set_deadline(kWaitSeconds);
     if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};

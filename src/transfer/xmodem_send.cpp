@@ -153,6 +153,7 @@ Flow Transfer::xmodem_retry(uint8_t ch) {
 // The block, record or closing text whose sending began last goes out again from its start.
 Flow Transfer::resend_last(uint8_t ch, Routine source) {
     if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
+    ++p_.machine().progress().retries;
     send_text(s_.sent_start, s_.sent_end);
     p_.record().set_hook(Slot::send_source, source);
     s_.awaiting_ack = false;
