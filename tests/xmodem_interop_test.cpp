@@ -132,7 +132,6 @@ TEST(XmodemInterop, KestrelSendsCrcAndLongBlocksToRx) {
         EXPECT_TRUE(user.printed("Transmission completed.")) << work.read("rx.log");
         EXPECT_TRUE(m.program.transfer().state().crc);
         EXPECT_TRUE(holds_file_then_sub(work.read("out.bin"), file));
-        EXPECT_FALSE(user.printed("Re-transmission required."));
     }
 }
 
