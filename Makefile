@@ -1,11 +1,13 @@
-# kestrel: make run, make test, make bench.
+# kestrel: make run, make test, make bench, make install, make package.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test check walls bench fuzz format clean
+.PHONY: all deps configure build run test check walls bench fuzz format clean install uninstall \
+	package
 
 all: build
 
@@ -39,6 +41,26 @@ check: build
 # The walls between the layers and parts, held against the includes.
 walls:
 	@scripts/check-walls src
+
+# Installing builds what it installs (kestrel, its manual page and icon), not the tests, and
+# puts it under PREFIX (within DESTDIR when that is given); the terminfo entry goes into the
+# system's database as root and into ~/.terminfo otherwise. Uninstalling removes what the last
+# install from BUILD laid out.
+install:
+	@scripts/install-deps build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target kestrel kestrel_data -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P packaging/uninstall.cmake
+
+# The Debian package, BUILD/kestrel_VERSION_ARCH.deb.
+package:
+	@scripts/install-deps package
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target kestrel kestrel_data -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
 
 # The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 7 by default)
 # compare kestrel with tmux and the bare pty within each round.
