@@ -56,8 +56,7 @@ _kestrel_values() {
         --protocol) compgen -W "ascii xmodem hex" -- "$word" ;;
         --drive)
             if [[ $word == [A-Za-z]=* ]]; then
-                _kestrel_filenames=1
-                compgen -d -- "${word#?=}" | sed "s|^|${word:0:2}|"
+                compgen -d -- "${word#?=}" | sed "s|^|${word:0:2}|; s|\$|/|"
             else
                 compgen -W "A= B= D= E= F= G= H= I= J= K= L= M= N= O= P= Q= R= S= T= U= V= W=
                     X= Y= Z=" -- "${word^^}"
@@ -118,8 +117,9 @@ _kestrel() {
     [[ $cur == *[:=]* ]] && head=${cur%"${cur##*[:=]}"}
     COMPREPLY=("${found[@]#"$head"}")
     [[ $_kestrel_filenames ]] && compopt -o filenames 2>/dev/null
-    # A line kind, a host before its port or a drive letter is no whole word yet.
-    if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == *: || ${COMPREPLY[0]} == *= ]]; then
+    # A line kind, a host before its port, a drive letter or a drive's folder is no whole
+    # word yet.
+    if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == *[:=/] ]]; then
         compopt -o nospace 2>/dev/null
     fi
     return 0
