@@ -268,8 +268,8 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     }
     // How to leave, and where the keys are told.
     for (const char* words :
-         {"Ctrl F10 (EXIT) and then Y", "closing its window", "ESC E and Y",
-          "the Keys section of the README", "HELP (Alt ?)", "Ctrl Alt D and R"}) {
+         {"Ctrl F10 (EXIT) and then Y", "closing its window", "ESC E and Y", "kestrel(1)",
+          "Keys section of the README", "HELP (Alt ?)", "Ctrl Alt D and R"}) {
         EXPECT_NE(cl.output.find(words), std::string::npos) << words;
     }
 }
