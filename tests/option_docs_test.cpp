@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -27,14 +29,23 @@ std::string source_file(const std::string& name) {
     return text.str();
 }
 
+std::string trimmed(const std::string& line) {
+    const size_t start = line.find_first_not_of(" \t");
+    return start == std::string::npos ? "" : line.substr(start);
+}
+
 void add_matches(const std::string& text, const std::regex& pattern, OptionSet& options) {
     for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m)
         options.insert((*m)[1]);
 }
 
+std::string kestrel_help(const std::string& arguments) {
+    return run_shell(shell_quote(KESTREL_BINARY) + " " + arguments);
+}
+
 // The options of the help text: the lines that begin with one ("  -o,--output OUT").
 OptionSet help_options(const std::string& arguments) {
-    std::istringstream help(run_shell(shell_quote(KESTREL_BINARY) + " " + arguments));
+    std::istringstream help(kestrel_help(arguments));
     static const std::regex option_line(R"(^  -[A-Za-z0-9-])");
     static const std::regex option(R"((?:^  |,)(--?[A-Za-z0-9][a-z0-9-]*))");
     OptionSet options;
@@ -79,16 +90,45 @@ OptionSet zsh_options(const std::string& name) {
     OptionSet options;
     bool inside = false;
     for (std::string line; std::getline(text, line);) {
-        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (trimmed == name + "=(") {
+        const std::string text = trimmed(line);
+        if (text == name + "=(") {
             inside = true;
-        } else if (inside && trimmed == ")") {
+        } else if (inside && text == ")") {
             break;
         } else if (inside) {
-            add_matches(trimmed.substr(0, trimmed.find('[')), option, options);
+            add_matches(text.substr(0, text.find('[')), option, options);
         }
     }
     return options;
+}
+
+// The options whose value is one of a list in the help text ("  --ui tty|window|none"), with
+// that list.
+std::map<std::string, OptionSet> help_choices(const std::string& arguments) {
+    std::istringstream help(kestrel_help(arguments));
+    static const std::regex choices(R"(^  (--[a-z0-9-]+) ([a-z0-9-]+(?:\|[a-z0-9-]+)+)(?::|\s|$))");
+    std::map<std::string, OptionSet> found;
+    for (std::string line; std::getline(help, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, choices)) continue;
+        add_matches(m[2].str(), std::regex("([a-z0-9-]+)"), found[m[1]]);
+    }
+    return found;
+}
+
+// The first line of a source file that `holds` (given the line without its indent), and the
+// choices it lacks as words.
+OptionSet choices_missing(const std::string& file, const std::function<bool(std::string)>& holds,
+                          const OptionSet& choices) {
+    std::istringstream text(source_file(file));
+    std::string line;
+    while (std::getline(text, line) && !holds(trimmed(line))) {
+    }
+    OptionSet lacking;
+    for (const std::string& c : choices)
+        if (!std::regex_search(line, std::regex("(^|[^a-z0-9-])" + c + "([^a-z0-9-]|$)")))
+            lacking.insert(c);
+    return lacking;
 }
 
 std::string listed(const OptionSet& options) {
@@ -135,6 +175,44 @@ TEST(OptionDocs, HelpPageAndCompletionsListTheSameOptions) {
             missing(page, options, kPage + " describes options that " + help + " does not list:") +
             missing(bash, options, kBash + " offers options that " + help + " does not list:") +
             missing(zsh, options, kZsh + " offers options that " + help + " does not list:");
+        EXPECT_EQ(problems, "");
+    }
+}
+
+// The choices the help text lists for an option (--ui tty|window|none) are those the manual page
+// names on the option's line and the completions offer for it.
+TEST(OptionDocs, ChoicesOfAnOptionAreTheSameInHelpPageAndCompletions) {
+    for (const char* arguments : {"--help", "render --help"}) {
+        SCOPED_TRACE(std::string("kestrel ") + arguments);
+        const std::map<std::string, OptionSet> options = help_choices(arguments);
+        ASSERT_TRUE(options.count("--machine")) << "kestrel " << arguments << " lists no choices";
+        std::string problems;
+        for (const auto& [option, choices] : options) {
+            const auto starts = [](const std::string& line, const std::string& with) {
+                return line.rfind(with, 0) == 0;
+            };
+            const struct {
+                std::string file;
+                std::function<bool(std::string)> holds;  // the option's line, trimmed
+            } places[] = {
+                {kPage, [&](const std::string& l) { return starts(l, "*" + option + "*"); }},
+                {kBash,
+                 [&](const std::string& l) {
+                     return (starts(l, option + ")") || starts(l, option + " |")) &&
+                            l.find("compgen -W") != std::string::npos;
+                 }},
+                {kZsh,
+                 [&](const std::string& l) {
+                     return starts(l, "'" + option + "=[") || starts(l, "'*" + option + "=[");
+                 }},
+            };
+            for (const auto& place : places) {
+                const OptionSet lacking = choices_missing(place.file, place.holds, choices);
+                if (!lacking.empty())
+                    problems +=
+                        place.file + " lacks choices of " + option + ":" + listed(lacking) + "\n";
+            }
+        }
         EXPECT_EQ(problems, "");
     }
 }

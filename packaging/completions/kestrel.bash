@@ -53,7 +53,7 @@ _kestrel_values() {
         --hangup) compgen -W "exit stay" -- "$word" ;;
         --ui) compgen -W "tty window none" -- "$word" ;;
         --colour) compgen -W "white green amber" -- "$word" ;;
-        --protocol) compgen -W "ascii xmodem hex" -- "$word" ;;
+        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k" -- "$word" ;;
         --drive)
             if [[ $word == [A-Za-z]=* ]]; then
                 compgen -d -- "${word#?=}" | sed "s|^|${word:0:2}|; s|\$|/|"
