@@ -187,7 +187,9 @@ TEST(OptionDocs, ChoicesOfAnOptionAreTheSameInHelpPageAndCompletions) {
         const std::map<std::string, OptionSet> options = help_choices(arguments);
         ASSERT_TRUE(options.count("--machine")) << "kestrel " << arguments << " lists no choices";
         std::string problems;
-        for (const auto& [option, choices] : options) {
+        for (const auto& entry : options) {
+            const std::string& option = entry.first;
+            const OptionSet& choices = entry.second;
             const auto starts = [](const std::string& line, const std::string& with) {
                 return line.rfind(with, 0) == 0;
             };
