@@ -190,23 +190,25 @@ TEST(OptionDocs, ChoicesOfAnOptionAreTheSameInHelpPageAndCompletions) {
         for (const auto& entry : options) {
             const std::string& option = entry.first;
             const OptionSet& choices = entry.second;
-            const auto starts = [](const std::string& line, const std::string& with) {
-                return line.rfind(with, 0) == 0;
-            };
+            // The page's line of the option, the bash case arm and the zsh specification
+            // that name it.
+            const std::regex bash_arm("^(-[-a-z0-9]+ \\| )*" + option + "( \\| -[-a-z0-9]+)*\\) ");
+            const std::regex zsh_spec("^'\\*?" + option + "=\\[");
             const struct {
                 std::string file;
-                std::function<bool(std::string)> holds;  // the option's line, trimmed
+                std::function<bool(std::string)> holds;  // the line, without its indent
             } places[] = {
-                {kPage, [&](const std::string& l) { return starts(l, "*" + option + "*"); }},
+                {kPage,
+                 [&](const std::string& l) {
+                     return l.rfind("*-", 0) == 0 &&
+                            l.find("*" + option + "*") != std::string::npos;
+                 }},
                 {kBash,
                  [&](const std::string& l) {
-                     return (starts(l, option + ")") || starts(l, option + " |")) &&
+                     return std::regex_search(l, bash_arm) &&
                             l.find("compgen -W") != std::string::npos;
                  }},
-                {kZsh,
-                 [&](const std::string& l) {
-                     return starts(l, "'" + option + "=[") || starts(l, "'*" + option + "=[");
-                 }},
+                {kZsh, [&](const std::string& l) { return std::regex_search(l, zsh_spec); }},
             };
             for (const auto& place : places) {
                 const OptionSet lacking = choices_missing(place.file, place.holds, choices);

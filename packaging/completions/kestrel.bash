@@ -2,7 +2,8 @@
 
 # The options, as `kestrel --help` and `kestrel render --help` list them.
 _kestrel_options="-h --help --version --j1 --j2 --term --printer --machine --drive
-    --delay-unit --hangup --ui --scrollback --colour --protocol --dump-screen"
+    --delay-unit --hangup --ui --scrollback --colour --protocol --baud --data --parity --stop
+    --flow --dtr --rts --pulse --dump-screen"
 _kestrel_render_options="-h --help -o --output --tek --machine --drive"
 
 # Profile names, from `kestrel --list` once kestrel has that option.
@@ -67,7 +68,16 @@ _kestrel_values() {
             _kestrel_filenames=1
             compgen -f -- "$word"
             ;;
-        --delay-unit | --scrollback) ;;
+        --baud)
+            compgen -W "300 1200 2400 4800 9600 19200 38400 57600 115200 230400 460800 921600" \
+                -- "$word"
+            ;;
+        --data) compgen -W "7 8" -- "$word" ;;
+        --parity) compgen -W "none even odd" -- "$word" ;;
+        --stop) compgen -W "1 2" -- "$word" ;;
+        --flow) compgen -W "none xonxoff rtscts" -- "$word" ;;
+        --dtr | --rts) compgen -W "on off" -- "$word" ;;
+        --delay-unit | --scrollback | --pulse) ;;
     esac
 }
 
