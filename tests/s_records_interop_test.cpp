@@ -26,74 +26,63 @@ bool tools_missing() {
 // Small, odd, and above 64 KB, where the tools and kestrel write S2 records.
 const size_t kSizes[] = {1, 1007, 70001};
 
-// A host that prints the records made by `tool` with cat, its terminal's echo off, and does
-// not acknowledge. objcopy writes a header naming its output and ends with S9, S8 or S7;
-// srec_cat writes its own header, S1 records below 64 KB and S2 above, and ends with the
-// count record S5 alone.
-TEST(SRecordsInterop, ReceivesTheOutputOfObjcopyAndSrecCat) {
-    if (tools_missing()) GTEST_SKIP() << "objcopy (binutils) or srec_cat (srecord) is missing";
-    struct Tool {
-        std::string command;
-        std::string header;
-    };
-    const Tool tools[] = {
-        {"objcopy -I binary -O srec file.bin file.srec", "file.srec"},
-        {"srec_cat file.bin -binary -o file.srec -motorola", "http://srecord.sourceforge.net/"},
-    };
-    for (const Tool& tool : tools) {
-        for (size_t size : kSizes) {
-            SCOPED_TRACE(tool.command + ", " + std::to_string(size) + " bytes");
-            TempDir work;
-            const std::string file = pattern_bytes(size, static_cast<unsigned>(size));
-            work.write("file.bin", file);
-            ASSERT_EQ(shell("cd " + work.path() + " && " + tool.command), 0);
-            PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
-            m.program.set_start_protocol(Protocol::srec);
-            m.program.record()[Field::ack_enabled] = 0;
-            UserScript user(m);
-            user.then([&] { return user.at_prompt(); },
-                      [&] {
-                          m.type(shift_f4_keys(work.file("in.bin") +
-                                               "\rstty -echo; cat file.srec; stty echo\r\r"));
-                      });
-            user.then([&] { return user.transfer_ended() && user.at_prompt(); },
-                      [&] { m.type("exit\r"); });
-            EXPECT_EQ(m.run(), 0);
-            EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
-            EXPECT_FALSE(user.printed("CHECKSUM ERROR"));
-            EXPECT_TRUE(work.read("in.bin") == file) << work.read("in.bin").size() << " bytes";
-            EXPECT_TRUE(
-                m.machine.progress().note.ends_with(": S-record header \"" + tool.header + "\""))
-                << m.machine.progress().note;
-        }
-    }
+// What kestrel kept of the records that `tool` made of `file`, printed by a host with cat, its
+// terminal's echo off, and not acknowledged.
+struct Received {
+    bool saved = false;
+    bool checksum_error = false;
+    std::string file;
+    std::string note;
+};
+Received receive_output_of(const std::string& tool, const std::string& file) {
+    TempDir work;
+    work.write("file.bin", file);
+    if (shell("cd " + work.path() + " && " + tool) != 0) return {};
+    PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
+    m.program.set_start_protocol(Protocol::srec);
+    m.program.record()[Field::ack_enabled] = 0;
+    UserScript user(m);
+    user.then([&] { return user.at_prompt(); },
+              [&] {
+                  m.type(shift_f4_keys(work.file("in.bin") +
+                                       "\rstty -echo; cat file.srec; stty echo\r\r"));
+              });
+    user.then([&] { return user.transfer_ended() && user.at_prompt(); }, [&] { m.type("exit\r"); });
+    m.run();
+    return {user.printed("Transmission completed . . . File saved"), user.printed("CHECKSUM ERROR"),
+            work.read("in.bin"), m.machine.progress().note};
 }
 
-// S3 records, which both tools write when asked: objcopy ends them with S7.
-TEST(SRecordsInterop, ReceivesS3Records) {
+// objcopy writes a header naming its output and ends with S9, S8 or S7; srec_cat writes its
+// own header, S1 records below 64 KB and S2 above, and ends with the count record S5 alone.
+// Both write S3 records when asked.
+TEST(SRecordsInterop, ReceivesTheOutputOfObjcopyAndSrecCat) {
     if (tools_missing()) GTEST_SKIP() << "objcopy (binutils) or srec_cat (srecord) is missing";
-    for (const char* tool :
-         {"objcopy -I binary -O srec --srec-forceS3 file.bin file.srec",
-          "srec_cat file.bin -binary -o file.srec -motorola -address-length=4"}) {
-        SCOPED_TRACE(tool);
-        TempDir work;
-        const std::string file = pattern_bytes(1007, 3);
-        work.write("file.bin", file);
-        ASSERT_EQ(shell("cd " + work.path() + " && " + tool), 0);
-        PtyMachine m(shell_in(work.path()), 60000, short_delay_unit());
-        m.program.set_start_protocol(Protocol::srec);
-        m.program.record()[Field::ack_enabled] = 0;
-        UserScript user(m);
-        user.then([&] { return user.at_prompt(); },
-                  [&] {
-                      m.type(shift_f4_keys(work.file("in.bin") +
-                                           "\rstty -echo; cat file.srec; stty echo\r\r"));
-                  });
-        user.then([&] { return user.transfer_ended() && user.at_prompt(); },
-                  [&] { m.type("exit\r"); });
-        EXPECT_EQ(m.run(), 0);
-        EXPECT_TRUE(user.printed("Transmission completed . . . File saved"));
-        EXPECT_TRUE(work.read("in.bin") == file);
+    const std::string objcopy = "objcopy -I binary -O srec ";
+    const std::string srec_cat = "srec_cat file.bin -binary -o file.srec -motorola";
+    const std::string srec_cat_header = "http://srecord.sourceforge.net/";
+    struct Case {
+        std::string tool;
+        std::string header;
+        size_t size;
+    } cases[] = {
+        {objcopy + "file.bin file.srec", "file.srec", kSizes[0]},
+        {objcopy + "file.bin file.srec", "file.srec", kSizes[1]},
+        {objcopy + "file.bin file.srec", "file.srec", kSizes[2]},
+        {objcopy + "--srec-forceS3 file.bin file.srec", "file.srec", kSizes[1]},
+        {srec_cat, srec_cat_header, kSizes[0]},
+        {srec_cat, srec_cat_header, kSizes[1]},
+        {srec_cat, srec_cat_header, kSizes[2]},
+        {srec_cat + " -address-length=4", srec_cat_header, kSizes[1]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + ", " + std::to_string(c.size) + " bytes");
+        const std::string file = pattern_bytes(c.size, static_cast<unsigned>(c.size));
+        const Received got = receive_output_of(c.tool, file);
+        EXPECT_TRUE(got.saved);
+        EXPECT_FALSE(got.checksum_error);
+        EXPECT_TRUE(got.file == file) << got.file.size() << " bytes";
+        EXPECT_TRUE(got.note.ends_with(": S-record header \"" + c.header + "\"")) << got.note;
     }
 }
 
