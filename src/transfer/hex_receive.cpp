@@ -166,10 +166,11 @@ Flow Transfer::take_record(uint8_t ch, const ReadRecord& record) {
 
 // The records follow each other without gaps: from address 0 (Intel-hex), from the first data
 // record's address (S-records). A record behind the address expected is a repeat; one ahead of
-// it leaves records missing.
+// it leaves records missing, and nothing after it is stored: Intel-hex addresses that wrap
+// would bring the address expected round again, with data from 64 KB further on.
 void Transfer::store_record_data(const ReadRecord& record) {
+    if (s_.hex_missing) return;
     if (!s_.address_known) {
-        if (s_.hex_missing) return;
         // A record lost before the first, which the host will not send again, may have been
         // the file's start.
         if (s_.hex_dropped && !resend_expected()) {
