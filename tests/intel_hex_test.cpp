@@ -161,6 +161,7 @@ TEST_F(IntelHex, ReceivedRecords) {
         {"a record received twice is stored once", r1 + r2 + r2 + r3 + end00, a + b + c, true},
         {"a first record not at 0 leaves the file empty", r2 + r3 + end00, "", false},
         {"a gap drops the records after it", r1 + r3 + end00, a, false},
+        {"even one at the address expected, as after a wrap", r1 + r3 + r2 + end00, a, false},
         {"a bad last record is missing", r1 + r2 + bad_r3 + end00, a + b, false},
         {"a bad record sent again is whole", not_a_digit + r1 + end00, a, true},
         {"text between records is passed by", "junk\r\n" + r1 + "more junk" + r2 + end01, a + b,

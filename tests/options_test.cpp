@@ -184,7 +184,7 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
         {{"--ui", "sdl"}, "--ui: expected tty or window or none"},
         {{"--colour", "blue"}, "--colour: expected white or green or amber, not 'blue'"},
         {{"--protocol", "zmodem"},
-         "--protocol: expected ascii, hex, xmodem, xmodem-crc, xmodem-1k"},
+         "--protocol: expected ascii, hex, xmodem, xmodem-crc, xmodem-1k, srec"},
         {{"--j2", "exec:"}, "--j2: exec: needs a command"},
         {{"--j1", "COM1"}, "--j1: 'COM1' is no line"},
         {{"--drive", "A"}, "--drive: expected X=DIR"},

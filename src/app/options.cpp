@@ -18,11 +18,13 @@ namespace kestrel {
 
 namespace {
 
-// The names --protocol takes, in the order of the protocol table.
-std::string protocol_names(std::string_view between) {
+// The names --protocol takes, in the order of the protocol table; `own_only`: those of
+// kestrel's own protocols, which have no setup file byte.
+std::string protocol_names(std::string_view between, bool own_only = false) {
     std::string list;
     for (const ProtocolInfo& p : kProtocols)
-        list += (list.empty() ? "" : std::string(between)) + std::string(p.cli_name);
+        if (!own_only || !p.setup_byte)
+            list += (list.empty() ? "" : std::string(between)) + std::string(p.cli_name);
     return list;
 }
 
@@ -237,8 +239,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         ->type_name("white|green|amber");
     app.add_option("--protocol", protocol,
                    "The file transfer protocol for this run, in place of the setup's\n"
-                   "(Shift F3, F4 and F5 use it); xmodem-crc and xmodem-1k are\n"
-                   "kestrel's own, kept for the run, never in the setup file")
+                   "(Shift F3, F4 and F5 use it); kestrel's own, kept for the run and\n"
+                   "never in the setup file: " +
+                       protocol_names(", ", true))
         ->type_name(protocol_names("|"));
     app.add_option("--baud", baud,
                    "The rate of a serial device (--j1 or --j2 a device path) for this run,\n"

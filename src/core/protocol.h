@@ -16,7 +16,10 @@ namespace kestrel {
 
 // The program's three protocols come first, in the order of their setup file bytes; kestrel's
 // own follow.
-enum class Protocol : uint8_t { ascii, intel_hex, xmodem, xmodem_crc, xmodem_1k };
+enum class Protocol : uint8_t { ascii, intel_hex, xmodem, xmodem_crc, xmodem_1k, srec };
+
+// How records are written: Intel-hex's ":" records, or Motorola's S-records.
+enum class RecordSyntax : uint8_t { intel_hex, s_records };
 
 // The bytes of the transfer buffer a protocol uses: 511 records, or 32 for short write-outs.
 constexpr uint16_t kAsciiBufferLimit = 0xFF80;
@@ -60,6 +63,7 @@ struct ProtocolInfo {
     // sender's blocks hold this many bytes (1,024 falls back to 128 for the file's tail).
     bool ask_crc = false;
     uint16_t send_block = 128;
+    RecordSyntax syntax = RecordSyntax::intel_hex;
 };
 
 inline constexpr ProtocolInfo kProtocols[] = {
@@ -78,6 +82,11 @@ inline constexpr ProtocolInfo kProtocols[] = {
     {Protocol::xmodem_1k, "xmodem-1k", "Xmodem-1K", std::nullopt, Protocol::xmodem,
      Routine::xmodem_send_start, Routine::xmodem_await_block, Routine::xmodem_nak,
      Routine::xmodem_first_retry, 0x06, false, false, false, true, kXmodemBufferLimit, true, 1024},
+    // S-records run in Intel-hex's routines, so that the slots, which the setup file keeps,
+    // hold only the program's own routines whatever moment the setup is saved at.
+    {Protocol::srec, "srec", "S-records", std::nullopt, Protocol::intel_hex,
+     Routine::hex_send_source, Routine::hex_await_colon, Routine::no_ack_abort, Routine::hex_retry,
+     0x06, true, false, true, false, kAsciiBufferLimit, false, 128, RecordSyntax::s_records},
 };
 
 constexpr const ProtocolInfo& protocol_info(Protocol p) {

@@ -1,6 +1,6 @@
 // The Intel-hex receiver: records collected from ":" on, judged by their checksum and
 // address, their data stored in order from address 0; a record of length 0 or of the
-// end-of-file type ends the file.
+// end-of-file type ends the file. S-records are collected and taken by the same routines.
 #include <string>
 
 #include "core/program.h"
@@ -14,11 +14,11 @@ constexpr uint8_t kEndOfFileType = 0x01;
 // Segment and linear address records and start address records: their bytes are no data.
 constexpr uint8_t kFirstAddressType = 0x02;
 constexpr uint8_t kLastAddressType = 0x05;
+}  // namespace
 
-bool is_hex_digit(uint8_t ch) {
+bool Transfer::is_hex_digit(uint8_t ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
 }
-}  // namespace
 
 uint8_t Transfer::hex_digit_value(uint8_t ch) {
     uint8_t v = static_cast<uint8_t>(ch - 0x30);
@@ -34,18 +34,22 @@ uint8_t Transfer::parse_hex_byte(uint8_t c1, uint8_t c2) {
 }
 
 Flow Transfer::hex_await_colon(uint8_t ch) {
-    if (ch == ':') p_.record().set_hook(Slot::receive_sink, Routine::hex_length_first);
+    if (ch == (s_records() ? 'S' : ':')) {
+        s_.store_pos = 0;
+        p_.record().set_hook(Slot::receive_sink, Routine::hex_length_first);
+    }
     return {ch};
 }
 
 Flow Transfer::hex_length_first(uint8_t ch) {
-    s_.store_pos = 0;
+    if (s_records()) return s_record_char(ch);
     s_.record_buffer[s_.store_pos++] = ch;
     p_.record().set_hook(Slot::receive_sink, Routine::hex_length_second);
     return {ch};
 }
 
 Flow Transfer::hex_length_second(uint8_t ch) {
+    if (s_records()) return s_record_char(ch);
     s_.record_buffer[s_.store_pos++] = ch;
     const uint8_t length = parse_hex_byte(s_.record_buffer[0], s_.record_buffer[1]);
     s_.chars_left = static_cast<uint16_t>(2 * length + 8);
@@ -54,6 +58,7 @@ Flow Transfer::hex_length_second(uint8_t ch) {
 }
 
 Flow Transfer::hex_record_chars(uint8_t ch) {
+    if (s_records()) return s_record_char(ch);
     s_.record_buffer[s_.store_pos++] = ch;
     if (--s_.chars_left > 0) return {ch};
     return judge_hex_record(ch);
@@ -73,6 +78,12 @@ void Transfer::hex_answer(uint8_t answer) {
         return;
     }
     p_.line_out(answer);
+}
+
+// A record answered with NAK is sent again; one that no answer reached, or that was not
+// asked for again, is not.
+bool Transfer::resend_expected() const {
+    return p_.record()[Field::ack_enabled] && !s_.answers_unread;
 }
 
 void Transfer::mark_hex_missing() {
@@ -100,43 +111,50 @@ Flow Transfer::judge_hex_record(uint8_t ch) {
     for (int i = 0; i < length; ++i)
         s_.data_buffer[i] = parse_hex_byte(r[8 + 2 * i], r[9 + 2 * i]);
     parse_hex_byte(r[8 + 2 * length], r[9 + 2 * length]);
-    const uint16_t address = static_cast<uint16_t>(high << 8 | low);
-    s_.not_expected = address != s_.hex_expected;
-    p_.record().set_hook(Slot::receive_sink, Routine::hex_await_colon);
     // Characters that are no hexadecimal digits parse to values that may add up by chance:
     // such a record is as bad as one with a wrong sum.
     bool digits = true;
     for (int i = 0; i < 10 + 2 * length; ++i)
         digits = digits && is_hex_digit(r[i]);
+    ReadRecord record{RecordKind::Data, static_cast<uint32_t>(high << 8 | low), 0, length};
+    if (s_.running_sum != 0 || !digits)
+        record.kind = RecordKind::Damaged;
+    else if (length == 0 || type == kEndOfFileType)
+        record.kind = RecordKind::End;
+    else if (type >= kFirstAddressType && type <= kLastAddressType)
+        record.kind = RecordKind::Other;
+    return take_record(ch, record);
+}
 
-    if (s_.running_sum != 0 || !digits) {
-        p_.print_text(kChecksumError);
-        // The record is missing unless the host sends it again.
-        s_.hex_dropped = true;
-        if (p_.record()[Field::ack_enabled]) {
-            ++p_.machine().progress().retries;
-            hex_answer(kNak);
-            s_.xon_wait_count = 0;
-            if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
-        }
-        watch_hex_silence();
-        return {ch};
-    }
-    if (length == 0 || type == kEndOfFileType) {
-        hex_answer(kAck);
-        if (s_.hex_dropped) mark_hex_missing();
-        save_received_file();
-    }
-    if (type < kFirstAddressType || type > kLastAddressType) {
-        if (!s_.not_expected) {
-            s_.hex_dropped = false;
-            s_.hex_expected = static_cast<uint16_t>(s_.hex_expected + length);
-            for (int i = 0; i < length; ++i)
-                put_file_byte(s_.data_buffer[i]);
-        } else if (static_cast<uint16_t>(address - s_.hex_expected) < 0x8000) {
-            // Ahead of the address expected (a repeat lies behind it): records are missing.
-            mark_hex_missing();
-        }
+// What every record syntax does with a record once it is read: a damaged one is refused and
+// counts as an error, the end saves the file, data at the address expected is stored.
+Flow Transfer::take_record(uint8_t ch, const ReadRecord& record) {
+    p_.record().set_hook(Slot::receive_sink, Routine::hex_await_colon);
+    switch (record.kind) {
+        case RecordKind::Damaged:
+            p_.print_text(kChecksumError);
+            // The record is missing unless the host sends it again.
+            s_.hex_dropped = true;
+            if (p_.record()[Field::ack_enabled]) {
+                ++p_.machine().progress().retries;
+                hex_answer(kNak);
+                s_.xon_wait_count = 0;
+                if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
+            }
+            watch_hex_silence();
+            return {ch};
+        case RecordKind::End:
+            hex_answer(kAck);
+            if (s_.hex_dropped) mark_hex_missing();
+            save_received_file();
+        case RecordKind::Data:
+            store_record_data(record);
+            break;
+        case RecordKind::Header:
+            note_header(record);
+            break;
+        case RecordKind::Other:
+            break;
     }
     hex_answer(kAck);
     if (s_.hex_dropped || s_.hex_missing)
@@ -144,6 +162,38 @@ Flow Transfer::judge_hex_record(uint8_t ch) {
     else
         p_.record().set_hook(Slot::send_gate, Routine::idle_gate);
     return {ch};
+}
+
+// The records follow each other without gaps: from address 0 (Intel-hex), from the first data
+// record's address (S-records). A record behind the address expected is a repeat; one ahead of
+// it leaves records missing, and nothing after it is stored: Intel-hex addresses that wrap
+// would bring the address expected round again, with data from 64 KB further on.
+void Transfer::store_record_data(const ReadRecord& record) {
+    if (s_.hex_missing) return;
+    if (!s_.address_known) {
+        // A record lost before the first, which the host will not send again, may have been
+        // the file's start.
+        if (s_.hex_dropped && !resend_expected()) {
+            mark_hex_missing();
+            s_.missing_found = MissingRecords::BeforeStart;
+            s_.hex_first_missing = record.address;
+            return;
+        }
+        s_.address_known = true;
+        s_.hex_expected = record.address;
+    }
+    if (record.address == s_.hex_expected) {
+        s_.hex_dropped = false;
+        s_.hex_expected += record.length;
+        if (!s_records()) s_.hex_expected &= 0xFFFF;
+        ++s_.records_taken;
+        for (int i = 0; i < record.length; ++i)
+            put_file_byte(s_.data_buffer[record.first + i]);
+        return;
+    }
+    const bool ahead = s_records() ? record.address > s_.hex_expected
+                                   : ((record.address - s_.hex_expected) & 0xFFFF) < 0x8000;
+    if (ahead) mark_hex_missing();
 }
 
 }  // namespace kestrel

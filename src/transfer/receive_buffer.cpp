@@ -152,9 +152,21 @@ void Transfer::save_received_file() {
 // "IN.HEX: records missing from address 1A40h; the file holds the 6720 bytes before them", on
 // the row under the status line: where the file a partial receive kept stops being whole.
 void Transfer::note_missing_data() {
-    char note[160];
+    char note[200];
     const TransferProgress& progress = p_.machine().progress();
-    if (s_.hex_missing) {
+    if (s_.hex_missing && s_.missing_found == MissingRecords::BeforeStart) {
+        std::snprintf(note, sizeof note,
+                      "%s: a record before the first at address %04Xh was lost; the file holds "
+                      "none",
+                      progress.name, static_cast<unsigned>(s_.hex_first_missing));
+    } else if (s_.hex_missing && s_.missing_found == MissingRecords::Count) {
+        std::snprintf(note, sizeof note,
+                      "%s: the count record counts %u data records, %u came; the file holds "
+                      "their %u bytes",
+                      progress.name, static_cast<unsigned>(s_.records_counted),
+                      static_cast<unsigned>(s_.records_taken),
+                      static_cast<unsigned>(s_.hex_missing_at));
+    } else if (s_.hex_missing) {
         std::snprintf(note, sizeof note,
                       "%s: records missing from address %04Xh; the file holds the %u bytes "
                       "before them",

@@ -1,10 +1,11 @@
 #pragma once
 // The file transfer: the three transfer commands with their dialogues, the waits that pace a
-// sender, the byte source and sink that every protocol shares, and the ASCII, Xmodem and
-// Intel-hex senders and receivers. Every step is a routine in a hook slot of the program's
-// main loop, one character per pass; this part holds their state.
+// sender, the byte source and sink that every protocol shares, and the ASCII, Xmodem,
+// Intel-hex and S-record senders and receivers. Every step is a routine in a hook slot of the
+// program's main loop, one character per pass; this part holds their state.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,17 @@
 namespace kestrel {
 
 class Program;
+
+// A received record as the receiver takes it, whatever its syntax: damaged (a wrong sum, a
+// character that is no digit), data at a load address, the end of the file, the header, or a
+// record that carries no data.
+enum class RecordKind : uint8_t { Damaged, Data, End, Header, Other };
+struct ReadRecord {
+    RecordKind kind = RecordKind::Damaged;
+    uint32_t address = 0;  // data: the load address
+    uint16_t first = 0;    // data and header: their bytes in data_buffer
+    uint16_t length = 0;
+};
 
 class Transfer {
   public:
@@ -94,10 +106,12 @@ class Transfer {
     void put_block_check();
     bool xmodem_crc_request(uint8_t ch);
 
-    // --- Intel-hex ---
+    // --- Intel-hex and S-records ---
     void build_hex_record();
+    void build_s_record();
     uint8_t parse_hex_byte(uint8_t c1, uint8_t c2);
     static uint8_t hex_digit_value(uint8_t ch);
+    static bool is_hex_digit(uint8_t ch);
 
   private:
     KESTREL_RUNS_ROUTINES;
@@ -133,9 +147,14 @@ class Transfer {
     void end_receive();
     void note_missing_data();
 
-    // Intel-hex.
+    // Intel-hex, and S-records in the same routines.
+    bool s_records() const;
     Flow hex_send_source(uint8_t ch);
     void put_hex_byte(uint8_t b);
+    int put_record_data();
+    void finish_record(uint16_t count_at, uint8_t count, uint8_t check_base);
+    std::span<const uint8_t> closing_record() const;
+    void send_closing_record();
     Flow hex_retry(uint8_t ch);
     Flow await_quiet_send(uint8_t ch);
     Flow hex_await_colon(uint8_t ch);
@@ -143,6 +162,12 @@ class Transfer {
     Flow hex_length_second(uint8_t ch);
     Flow hex_record_chars(uint8_t ch);
     Flow judge_hex_record(uint8_t ch);
+    Flow s_record_char(uint8_t ch);
+    Flow judge_s_record(uint8_t ch, bool cut);
+    Flow take_record(uint8_t ch, const ReadRecord& r);
+    void store_record_data(const ReadRecord& r);
+    void note_header(const ReadRecord& r);
+    bool resend_expected() const;
     void hex_answer(uint8_t answer);
     void mark_hex_missing();
     void watch_hex_silence();

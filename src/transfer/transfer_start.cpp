@@ -35,6 +35,7 @@ void Transfer::prepare_send(bool xon_xoff, bool prompted) {
     s_.record_pos = nullptr;
     s_.end_state = 0;
     s_.hex_address = 0;
+    s_.header_due = true;
     s_.send_block_no = 1;
     SetupRecord& rec = p_.record();
     rec.set_hook(Slot::retry_action, rec.hook(Slot::receive_fault));
@@ -47,6 +48,9 @@ void Transfer::prepare_receive() {
     p_.keys().stop_typed = 0;
     p_.keys().cancel_typed = false;
     s_.hex_expected = 0;
+    s_.address_known = !s_records();
+    s_.records_taken = 0;
+    s_.missing_found = MissingRecords::Gap;
     s_.expect_block_no = 1;
     SetupRecord& rec = p_.record();
     rec.set_hook(Slot::retry_action, rec.hook(Slot::send_fault));

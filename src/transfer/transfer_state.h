@@ -14,18 +14,25 @@ namespace kestrel {
 // editing the key messages while a file moves cannot change them.
 constexpr uint16_t kTransferTextSize = 1024;
 // A received Intel-hex record may carry up to 255 data bytes (":" is not kept, then the
-// length, address, type, data and checksum digits); an Xmodem block 1,024 with its start,
-// number, complement and CRC.
+// length, address, type, data and checksum digits), an S-record 255 bytes of address, data and
+// checksum ("S" is not kept, then the type and the count); an Xmodem block 1,024 with its
+// start, number, complement and CRC.
 constexpr uint16_t kXmodemLongBlock = 1024;
 constexpr uint16_t kRecordBufferSize = 3 + kXmodemLongBlock + 2;
 constexpr uint16_t kDataBufferSize = kXmodemLongBlock;
 static_assert(kRecordBufferSize >= 2 + 4 + 2 + 2 * 255 + 2);
+static_assert(kRecordBufferSize >= 1 + 2 + 2 * 255);
 
 enum class TransferDirection : uint8_t { None, Send, Receive };
 
 // Why a receive kept only part of the file: the user or a command ended it, the sender
 // cancelled, the retries were used up, data went missing.
 enum class PartialEnd : uint8_t { Stopped, Cancelled, Errors, Missing };
+
+// How records were found missing: a gap in the addresses (or a record lost and not sent
+// again), a record lost before the first that S-records start from, a count record that counts
+// more or fewer than came.
+enum class MissingRecords : uint8_t { Gap, BeforeStart, Count };
 
 // A text for the host: the command string before the transfer, the terminate string after a
 // send or the End-of-File string of a receive.
@@ -111,16 +118,26 @@ struct TransferState {
     bool eot_pending = false;
     bool eot_clean = false;
     uint64_t eot_us = 0;
-    // Intel-hex.
-    uint16_t hex_address = 0;
-    uint16_t hex_expected = 0;
+    // Intel-hex and S-records. The addresses of Intel-hex's records wrap at 64 KB, those of
+    // S-records do not.
+    uint32_t hex_address = 0;
+    uint32_t hex_expected = 0;
+    // Sending S-records: the header is still to go, and the address bytes of every record.
+    bool header_due = false;
+    uint8_t address_bytes = 2;
+    // Receiving: the address of the next data record is known (S-records learn it from their
+    // first), and the data records stored, which a count record counts.
+    bool address_known = true;
+    uint32_t records_taken = 0;
     // Receiving: a record was dropped (bad sum, not yet sent again), and whether records are
-    // missing for good, from which address and file position on.
+    // missing for good, from which address and file position on, and how it was found.
     bool answers_unread = false;  // the line took no more of the receiver's answers
     bool hex_dropped = false;
     bool hex_missing = false;
-    uint16_t hex_first_missing = 0;
+    MissingRecords missing_found = MissingRecords::Gap;
+    uint32_t hex_first_missing = 0;
     uint32_t hex_missing_at = 0;
+    uint32_t records_counted = 0;  // what a count record that disagreed said
 
     std::array<uint8_t, kRecordBufferSize> record_buffer{};
     std::array<uint8_t, kDataBufferSize> data_buffer{};

@@ -1,5 +1,5 @@
-# A host that takes Intel-hex records line by line into the file argv[1] and answers each
-# with ACK, until the closing record (length 0).
+# A host that takes Intel-hex records or S-records line by line into the file argv[1] and
+# answers each with ACK, until the closing record (Intel-hex's of length 0, S7, S8 or S9).
 import os
 import sys
 import termios
@@ -11,10 +11,10 @@ if os.isatty(0):
 with open(sys.argv[1], "w") as out:
     for line in sys.stdin:
         record = line.strip()
-        if not record.startswith(":"):
+        if not record.startswith((":", "S")):
             continue
         out.write(record + "\n")
-        if len(record) >= 3 and record[1:3] == "00":
+        if record[1:3] == "00" if record[0] == ":" else record[1:2] in ("7", "8", "9"):
             break
         sys.stdout.write("\x06")
         sys.stdout.flush()
