@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console_grammar.h"
 #include "platform/console_modes.h"
 #include "platform/console_screen.h"
 #include "platform/glyph_table.h"
@@ -20,9 +21,6 @@
 namespace kestrel {
 
 extern template class Z19Parser<ConsoleScreen>;
-
-// The console's grammar: the Z19's alone, or the ANSI mode's on top of it.
-enum class ConsoleGrammar : uint8_t { z19, ansi };
 
 class Console {
   public:
