@@ -70,7 +70,7 @@ inline size_t printable_run(const uint8_t* p, size_t n, uint64_t eight_bit_marks
                 return i + static_cast<size_t>(__builtin_clzll(marks) >> 3);
         }
     }
-    while (i < n && printable(p[i]) && !(p[i] & eight_bit_marks))
+    while (i < n && printable(p[i]) && !(p[i] & eight_bit_marks))  // the marks' low byte: 80h
         ++i;
     return i;
 }
