@@ -2,6 +2,8 @@
 // operations it is asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,6 +168,27 @@ void expect_operations(const char* what, const std::string& input, const char* o
     EXPECT_EQ(by_byte(input, ansi), operations);
     for (size_t piece : {1, 2, 3, 1000})
         EXPECT_EQ(in_runs(input, piece, ansi), operations) << "pieces of " << piece;
+}
+
+// The scan for runs of printable bytes, eight at a time, stops at the first byte of each kind
+// that is not printable, wherever it lies among printable ones and whatever follows it.
+TEST(Z19Parser, PrintableRunStopsAtTheFirstByteThatIsNot) {
+    for (int b = 0; b < 256; ++b) {
+        for (size_t at = 0; at < 20; ++at) {
+            for (uint8_t after : {uint8_t{'a'}, uint8_t{0x00}, uint8_t{0xFF}}) {
+                uint8_t bytes[20];
+                std::fill(std::begin(bytes), std::end(bytes), 'a');
+                bytes[at] = static_cast<uint8_t>(b);
+                if (at + 1 < 20) bytes[at + 1] = after;
+                const bool z19 = b >= 0x20 && b != 0x7F, ansi = b >= 0x20 && b < 0x7F;
+                const size_t expected_z19 = z19 ? (at + 1 < 20 && after == 0 ? at + 1 : 20) : at;
+                const size_t expected_ansi =
+                    ansi ? (at + 1 < 20 && after != 'a' ? at + 1 : 20) : at;
+                ASSERT_EQ(z19::printable_run<true>(bytes, 20), expected_z19) << b << " at " << at;
+                ASSERT_EQ(z19::printable_run<false>(bytes, 20), expected_ansi) << b << " at " << at;
+            }
+        }
+    }
 }
 
 // The Z19's grammar, which the ANSI mode keeps but where a case says otherwise.

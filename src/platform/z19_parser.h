@@ -47,22 +47,26 @@ constexpr PrintableBytes make_printable(bool eight_bit) {
 inline constexpr PrintableBytes kPrintableZ19 = make_printable(true);
 inline constexpr PrintableBytes kPrintableAnsi = make_printable(false);
 
-constexpr uint64_t kEachByte = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = kEachByte * 0x80;
-
-// How many bytes from the start are printable: with `eight_bit_marks` 0, bytes 80h-FFh are;
-// with kHighBits, they are not. Eight bytes at a time: in each word, the high bit of a byte is
-// set when that byte lies below 20h or equals 7Fh (or has its own high bit set, as the marks
-// ask), exactly so for the first such byte (later ones may be marked by a borrow from it).
-inline size_t printable_run(const uint8_t* p, size_t n, uint64_t eight_bit_marks = 0) {
-    constexpr uint64_t kOnes = kEachByte, kHigh = kHighBits;
+// How many bytes from the start are printable: with `kEightBit`, bytes 80h-FFh are (the Z19's
+// grammar); without, they are not (the ANSI mode's). Eight bytes at a time: in each word, the
+// high bit of a byte is set when that byte lies below 20h or equals 7Fh (or, without
+// `kEightBit`, has its own high bit set), exactly so for the first such byte (later ones may be
+// marked by a borrow or a carry from it).
+template <bool kEightBit>
+inline size_t printable_run(const uint8_t* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = kOnes * 0x80;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, p + i, 8);
-        const uint64_t del = x ^ (kOnes * 0x7F);
-        const uint64_t marks =
-            (((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del) | (x & eight_bit_marks)) & kHigh;
+        uint64_t marks;
+        if constexpr (kEightBit) {
+            const uint64_t del = x ^ (kOnes * 0x7F);
+            marks = (((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kHigh;
+        } else {
+            // 7Fh-FEh carry into the high bit when 01h is added, FFh has it already.
+            marks = (((x - kOnes * 0x20) & ~x) | x | (x + kOnes)) & kHigh;
+        }
         if (marks != 0) {
             if constexpr (std::endian::native == std::endian::little)
                 return i + static_cast<size_t>(__builtin_ctzll(marks) >> 3);
@@ -70,7 +74,7 @@ inline size_t printable_run(const uint8_t* p, size_t n, uint64_t eight_bit_marks
                 return i + static_cast<size_t>(__builtin_clzll(marks) >> 3);
         }
     }
-    while (i < n && printable(p[i]) && !(p[i] & eight_bit_marks))  // the marks' low byte: 80h
+    while (i < n && (kEightBit ? printable(p[i]) : static_cast<uint8_t>(p[i] - 0x20) < 0x5F))
         ++i;
     return i;
 }
@@ -90,7 +94,6 @@ class Z19Parser {
     explicit Z19Parser(Operations& screen, bool ansi = false)
         : screen_(screen),
           printable_(ansi ? z19::kPrintableAnsi : z19::kPrintableZ19),
-          eight_bit_marks_(ansi ? z19::kHighBits : 0),
           ansi_(ansi) {}
 
     bool ansi() const { return ansi_; }
@@ -106,7 +109,10 @@ class Z19Parser {
     // The same as put() for each byte, up to the first byte after which a reply of the
     // console went into the keyboard queue (ESC Z, ESC n), and, when asked, up to the first CR
     // or LF, which it leaves. Returns how many bytes it took.
-    size_t write_run(const uint8_t* data, size_t n, bool stop_at_line_end);
+    size_t write_run(const uint8_t* data, size_t n, bool stop_at_line_end) {
+        return ansi_ ? write_run_in<true>(data, n, stop_at_line_end)
+                     : write_run_in<false>(data, n, stop_at_line_end);
+    }
 
     // An escape sequence begun and not finished: its state (0: none) and the row byte of an
     // ESC Y already taken, to keep aside and put back with the console's modes. The bytes of a
@@ -136,6 +142,9 @@ class Z19Parser {
         Utf8,             // a UTF-8 character begun
     };
 
+    // write_run for one grammar, so that the path of plain text asks for it once a call.
+    template <bool kAnsi>
+    size_t write_run_in(const uint8_t* data, size_t n, bool stop_at_line_end);
     void put_other(uint8_t ch);
     void control(uint8_t ch);
     void escape(uint8_t ch);
@@ -143,12 +152,12 @@ class Z19Parser {
     void reply(const uint8_t* bytes, size_t n) {
         if (screen_.reply(bytes, n)) replied_ = true;
     }
-    // The ANSI mode's (below).
-    void sequence_byte(uint8_t ch);
-    void command_byte(uint8_t ch);
-    void command_escape(uint8_t ch);
-    void utf8_start(uint8_t ch);
-    void utf8_byte(uint8_t ch);
+    // The ANSI mode's (below), out of line, so that the Z19's path through put() stays short.
+    [[gnu::noinline]] void sequence_byte(uint8_t ch);
+    [[gnu::noinline]] void command_byte(uint8_t ch);
+    [[gnu::noinline]] void command_escape(uint8_t ch);
+    [[gnu::noinline]] void utf8_start(uint8_t ch);
+    [[gnu::noinline]] void utf8_byte(uint8_t ch);
     void perform_sequence(uint8_t final_byte);
     void select_rendition();
     void set_dec_modes(bool on);
@@ -156,7 +165,6 @@ class Z19Parser {
 
     Operations& screen_;
     const z19::PrintableBytes& printable_;
-    const uint64_t eight_bit_marks_;  // z19::printable_run's
     const bool ansi_;
     State state_ = State::Normal;
     uint8_t pending_row_ = 0;
@@ -167,13 +175,15 @@ class Z19Parser {
 };
 
 template <class Operations>
-size_t Z19Parser<Operations>::write_run(const uint8_t* data, size_t n, bool stop_at_line_end) {
+template <bool kAnsi>
+size_t Z19Parser<Operations>::write_run_in(const uint8_t* data, size_t n, bool stop_at_line_end) {
+    const z19::PrintableBytes& printable = kAnsi ? z19::kPrintableAnsi : z19::kPrintableZ19;
     replied_ = false;
     size_t i = 0;
     while (i < n) {
         const uint8_t ch = data[i];
-        if (state_ == State::Normal && printable_.of[ch]) {
-            const size_t run = 1 + z19::printable_run(data + i + 1, n - i - 1, eight_bit_marks_);
+        if (state_ == State::Normal && printable.of[ch]) {
+            const size_t run = 1 + z19::printable_run<!kAnsi>(data + i + 1, n - i - 1);
             screen_.put_glyphs(data + i, run);
             i += run;
             continue;
