@@ -102,9 +102,9 @@ run_kestrel() {  # input, expected text[, front end[, --ansi]]
 run_kestrel_both() {  # input, expected text
     if [ $((round % 2)) -eq 0 ]; then
         run_kestrel "$1" "$2"
-        run_kestrel "$1" "$2" none off
+        run_kestrel "$1" "$2" "" off
     else
-        run_kestrel "$1" "$2" none off
+        run_kestrel "$1" "$2" "" off
         run_kestrel "$1" "$2"
     fi
 }
