@@ -119,11 +119,17 @@ void BM_ConsoleProgramOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsoleProgramOutput)->ArgName("ansi")->Arg(1);
 
-// Plain text through the ANSI mode and the strict Z19 in turn, each iteration one pass of each
-// in an order that alternates: the ratio of their times (ansi/z19), which is to stay within
-// 1.05.
-void BM_ConsolePlainTextAnsiOverZ19(benchmark::State& state) {
-    const std::string bytes = plain_text();
+// Numbers a line each, as seq prints them: a scroll every 8 bytes.
+std::string short_lines() {
+    std::string out;
+    for (int n = 1000000; n < 1000500; ++n)
+        out += std::to_string(n) + "\n";
+    return out;
+}
+
+// Text through the ANSI mode and the strict Z19 in turn, each iteration one pass of each in an
+// order that alternates: the ratio of their times (ansi/z19), which is to stay within 1.05.
+void ansi_over_z19(benchmark::State& state, const std::string& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     auto video_ansi = std::make_unique<VideoMemory>(), video_z19 = std::make_unique<VideoMemory>();
     auto ansi = std::make_unique<Console>(*video_ansi, ConsoleGrammar::ansi);
@@ -150,7 +156,15 @@ void BM_ConsolePlainTextAnsiOverZ19(benchmark::State& state) {
     state.counters["ansi/z19"] = static_cast<double>(in_ansi.count()) / in_z19.count();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * bytes.size()));
 }
+void BM_ConsolePlainTextAnsiOverZ19(benchmark::State& state) {
+    ansi_over_z19(state, plain_text());
+}
 BENCHMARK(BM_ConsolePlainTextAnsiOverZ19);
+
+void BM_ConsoleShortLinesAnsiOverZ19(benchmark::State& state) {
+    ansi_over_z19(state, short_lines());
+}
+BENCHMARK(BM_ConsoleShortLinesAnsiOverZ19);
 
 }  // namespace
 }  // namespace kestrel
