@@ -4,6 +4,8 @@
 # alone the VT52 bytes) and short lines (20 MB). Each round runs kestrel --ui none, a detached tmux of 80x25 and the pty
 # alone (script to /dev/null) back to back, in an order that turns from round to round; the
 # ratios are taken within each round, and their median and spread over the rounds are shown.
+# kestrel runs twice in each round, with the ANSI mode (the default) and with --ansi off, one
+# right after the other in an order that turns too: the ANSI mode's cost on the same bytes.
 # CPU: the seconds of kestrel's own process, of tmux's server and of script, each without
 # cat. Then kestrel idle on exec:sleep 60, and waiting there in a key message for a text that
 # never comes, its CPU use over 10 seconds each. Where Xvfb is
@@ -12,8 +14,8 @@
 #     bench/whole_program.sh build/kestrel [ROUNDS]
 #
 # Goals: on plain text kestrel at least 90 % of the pty's speed and at least twice tmux's (the
-# medians); on every input kestrel's CPU at most a third of tmux's; idle, and waiting for a
-# host text, under 1 % of a core.
+# medians); on every input kestrel's CPU at most a third of tmux's, and the ANSI mode within 5 %
+# of --ansi off; idle, and waiting for a host text, under 1 % of a core.
 set -eu
 
 kestrel=${1:?usage: whole_program.sh KESTREL-BINARY [ROUNDS]}
@@ -83,14 +85,28 @@ cpu_seconds() {  # stat file
 
 # The program on the pty copies its parent's stat once cat is done: kestrel's (and script's)
 # own CPU seconds, all but those of the last bytes still to show.
-run_kestrel() {  # input, expected text[, front end]
+run_kestrel() {  # input, expected text[, front end[, --ansi]]
     start=$(now_ns)
-    "$kestrel" --ui "${3:-none}" --j2 "exec:cat $1.vt52; cat /proc/\$PPID/stat >k.stat" \
+    "$kestrel" --ui "${3:-none}" --ansi "${4:-on}" \
+        --j2 "exec:cat $1.vt52; cat /proc/\$PPID/stat >k.stat" \
         --dump-screen screen.txt </dev/null 2>/dev/null
     end=$(now_ns)
     grep -qF "$2" screen.txt || { echo "kestrel did not show the end of $1" >&2; exit 1; }
-    echo $((end - start)) >>"$1.kestrel${3:+.$3}.ns"
-    cpu_seconds k.stat >>"$1.kestrel${3:+.$3}.cpu"
+    name=$1.kestrel${3:+.$3}
+    [ "${4:-on}" = off ] && name=$name.strict
+    echo $((end - start)) >>"$name.ns"
+    cpu_seconds k.stat >>"$name.cpu"
+}
+
+# With the ANSI mode and with the strict Z19, in the order the round gives.
+run_kestrel_both() {  # input, expected text
+    if [ $((round % 2)) -eq 0 ]; then
+        run_kestrel "$1" "$2"
+        run_kestrel "$1" "$2" "" off
+    else
+        run_kestrel "$1" "$2" "" off
+        run_kestrel "$1" "$2"
+    fi
 }
 
 run_tmux() {
@@ -121,9 +137,9 @@ while [ $round -lt "$rounds" ]; do
     for input in plain escapes short; do
         eval "last=\$last_$input"
         case $((round % 3)) in
-            0) run_kestrel $input "$last"; run_tmux $input "$last"; run_pty $input ;;
-            1) run_tmux $input "$last"; run_pty $input; run_kestrel $input "$last" ;;
-            2) run_pty $input; run_kestrel $input "$last"; run_tmux $input "$last" ;;
+            0) run_kestrel_both $input "$last"; run_tmux $input "$last"; run_pty $input ;;
+            1) run_tmux $input "$last"; run_pty $input; run_kestrel_both $input "$last" ;;
+            2) run_pty $input; run_kestrel_both $input "$last"; run_tmux $input "$last" ;;
         esac
     done
     round=$((round + 1))
@@ -176,6 +192,10 @@ for input in plain escapes short; do
     printf '\n  kestrel against tmux: %sx as fast (rounds %s-%s)' "$vs_tmux" "$vs_tmux_min" \
         "$vs_tmux_max"
     [ $input = plain ] && printf ' (goal at least 2x: %s)' "$(verdict "$vs_tmux" 2)"
+    set -- $(ratios $input.kestrel.ns $input.kestrel.strict.ns)
+    printf '\n  the ANSI mode against --ansi off (%s s): %s of its time (rounds %s-%s) (goal at most 1.05: %s)' \
+        "$(seconds $input.kestrel.strict.ns)" "$1" "$2" "$3" \
+        "$(awk -v r="$1" 'BEGIN { print (r <= 1.05 ? "met" : "NOT MET") }')"
     cpu_ratio=$(awk -v k="$kcpu" -v t="$tcpu" 'BEGIN { printf "%.2f", (t > 0 ? k / t : 9) }')
     printf '\n  kestrel CPU against tmux server: %s of it (goal at most a third: %s)\n' \
         "$cpu_ratio" "$(awk -v r="$cpu_ratio" 'BEGIN { print (r <= 1 / 3 ? "met" : "NOT MET") }')"

@@ -1,9 +1,12 @@
 // The Z19 console on any bytes from a host. The first byte chooses whether the plane starts
-// with pixels and how the rest is cut into the runs of Console::write. Checked after the input:
+// with pixels, whether the console reads the ANSI mode's grammar on top of the Z19's, and how
+// the rest is cut into the runs of Console::write. Checked after the input:
 // the cursor and the saved cursor lie on the screen, the text shadow follows the cells, the
 // keyboard queue holds nothing but whole replies of the console, writing in runs gives the
 // same screen, shadow and plane as writing one byte at a time, and what the user's terminal is
-// sent to show the screen holds nothing but text, glyphs and kestrel's own sequences.
+// sent to show the screen holds nothing but text, glyphs and kestrel's own sequences. In the
+// ANSI mode no cell holds a byte that begins a UTF-8 character, so that the program, putting
+// text it saved back on the screen, draws the same cells again.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,8 +22,9 @@ using kestrel::Screen;
 using kestrel::VideoMemory;
 
 struct Terminal {
+    explicit Terminal(kestrel::ConsoleGrammar grammar) : console(video, grammar) {}
     VideoMemory video;
-    Console console{video};
+    Console console;
 };
 
 // Pixels in every scan line of every text row, the text shadow left as it is.
@@ -63,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t options = data[0];
     ++data;
     --size;
-    auto bulk = std::make_unique<Terminal>();
-    auto bytewise = std::make_unique<Terminal>();
+    const auto grammar =
+        options & 0x40 ? kestrel::ConsoleGrammar::ansi : kestrel::ConsoleGrammar::z19;
+    auto bulk = std::make_unique<Terminal>(grammar);
+    auto bytewise = std::make_unique<Terminal>(grammar);
     if (options & 0x01) {
         fill_plane(bulk->video);
         fill_plane(bytewise->video);
@@ -91,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kestrel::fuzz::check_cursor(bulk->console.screen());
     kestrel::fuzz::check_shadow(bulk->console.screen(), bulk->video);
     check_replies(bulk->console);
+    if (grammar == kestrel::ConsoleGrammar::ansi) {
+        const Screen& screen = bulk->console.screen();
+        for (int r = 0; r < Screen::kRows; ++r)
+            for (int c = 0; c < Screen::kCols; ++c)
+                FUZZ_CHECK(screen.row(r)[c].ch < 0xC2 || screen.row(r)[c].ch > 0xF4);
+    }
 
     // The saved cursor: cancel any sequence, then restore it.
     const uint8_t restore[] = {0x18, 0x1B, 'k'};

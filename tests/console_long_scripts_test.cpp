@@ -1,8 +1,8 @@
-// Long scripted inputs pinned to the screens they leave: text, attributes, cursor, text shadow
-// and the whole plane, as one digest each. The digests were taken with the screen rows laid out
-// one after the other in memory, so any change in how rows are kept or moved that a user or the
-// program could see shows here. Each script is also written in runs of random lengths, which
-// must leave the same.
+// Long scripted inputs pinned to the screens they leave on the Z19 console: text, attributes,
+// cursor, text shadow and the whole plane, as one digest each. The digests were taken with the
+// screen rows laid out one after the other in memory, so any change in how rows are kept or moved
+// that a user or the program could see shows here. Each script is also written in runs of random
+// lengths, which must leave the same, and so must it in the ANSI mode.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,8 +20,9 @@ using testing::busy_host_script;
 using testing::ScriptRandom;
 
 struct Term {
+    explicit Term(ConsoleGrammar grammar) : con(video, grammar) {}
     VideoMemory video;
-    Console con{video};
+    Console con;
 };
 
 // Pixels in every scan line of every text row, as a 4010 picture would leave them; the text
@@ -142,13 +143,19 @@ TEST(ConsoleLongScripts, ScreensStayAsPinned) {
         SCOPED_TRACE("script " + std::to_string(p.seed));
         for (bool runs : {false, true}) {
             SCOPED_TRACE(runs ? "in runs" : "byte by byte");
-            auto t = std::make_unique<Term>();
+            auto t = std::make_unique<Term>(ConsoleGrammar::z19);
             const Digests d = feed(*t, p, runs);
             EXPECT_EQ(hex(d.cells), hex(p.pinned.cells)) << "text, attributes or cursor";
             EXPECT_EQ(hex(d.shadow), hex(p.pinned.shadow)) << "text shadow";
             EXPECT_EQ(hex(d.picture), hex(p.pinned.picture)) << "scan lines shown";
             EXPECT_EQ(hex(d.plane), hex(p.pinned.plane)) << "the plane as the program sees it";
         }
+        auto bytewise = std::make_unique<Term>(ConsoleGrammar::ansi);
+        auto in_runs = std::make_unique<Term>(ConsoleGrammar::ansi);
+        const Digests one = feed(*bytewise, p, false), bulk = feed(*in_runs, p, true);
+        EXPECT_EQ(hex(bulk.cells), hex(one.cells)) << "ANSI mode: text, attributes or cursor";
+        EXPECT_EQ(hex(bulk.shadow), hex(one.shadow)) << "ANSI mode: text shadow";
+        EXPECT_EQ(hex(bulk.plane), hex(one.plane)) << "ANSI mode: the plane";
     }
 }
 

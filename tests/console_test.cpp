@@ -28,10 +28,24 @@ void add_token(std::string& list, const std::string& token) {
     list += token;
 }
 
+// Every test runs with the Z19's grammar alone and with the ANSI mode's on top, which must keep
+// what the Z19's sequences do; a case that the ANSI mode reads otherwise says so.
+ConsoleGrammar grammar_under_test = ConsoleGrammar::z19;
+
+class Z19Console : public ::testing::TestWithParam<ConsoleGrammar> {
+  protected:
+    void SetUp() override { grammar_under_test = GetParam(); }
+};
+
+bool ansi_mode() {
+    return grammar_under_test == ConsoleGrammar::ansi;
+}
+
 // A console on its own video memory (64 KB, so always on the heap).
 struct Term {
+    explicit Term(ConsoleGrammar grammar = grammar_under_test) : con(video, grammar) {}
     VideoMemory video;
-    Console con{video};
+    Console con;
 
     Term& feed(std::string_view bytes) {
         for (char c : bytes)
@@ -130,10 +144,12 @@ struct ScreenCase {
     std::string text;
     int row;
     int col;
+    bool z19_alone = false;  // the ANSI mode reads these bytes otherwise
 };
 
 void check(const std::vector<ScreenCase>& cases, const std::string& prefix = "") {
     for (const ScreenCase& c : cases) {
+        if (c.z19_alone && ansi_mode()) continue;
         SCOPED_TRACE(c.what);
         auto t = run(prefix + c.input);
         EXPECT_EQ(t->text(), c.text);
@@ -142,7 +158,7 @@ void check(const std::vector<ScreenCase>& cases, const std::string& prefix = "")
     }
 }
 
-TEST(Console, ControlCharacters) {
+TEST_P(Z19Console, ControlCharacters) {
     check({
         {"printable text advances", "abc", "0:abc\n", 0, 3},
         {"CR LF", "ab\r\ncd", "0:ab\n1:cd\n", 1, 2},
@@ -152,7 +168,8 @@ TEST(Console, ControlCharacters) {
         {"HT never past column 79", at(0, 75) + "\tx\t", "0:" + spaces(79) + "x\n", 0, 79},
         {"NUL, DEL and other codes ignored", "a\0\001\013\014\016\177"s + "b", "0:ab\n", 0, 2},
         {"CAN and SUB outside a sequence ignored", "a\030\032b", "0:ab\n", 0, 2},
-        {"bytes 80h-FFh are characters of their own", "\301\342\377", "0:\301\342\377\n", 0, 3},
+        {"bytes 80h-FFh are characters of their own", "\301\342\377", "0:\301\342\377\n", 0, 3,
+         true},
         {"80h-9Fh are no control codes", "ab\215\212c", "0:ab\215\212c\n", 0, 5},
         {"bit 7 ignored inside a sequence", "\033\331\240\245x", "0:     x\n", 0, 6},
         {"mode 8: LF after CR", "\033x8ab\rc", "0:ab\n1:c\n", 1, 1},
@@ -161,7 +178,7 @@ TEST(Console, ControlCharacters) {
     });
 }
 
-TEST(Console, SequenceParsing) {
+TEST_P(Z19Console, SequenceParsing) {
     check({
         {"unknown sequence dropped", "\033Qx", "0:x\n", 0, 1},
         {"ESC ESC dropped", "\033\033x", "0:x\n", 0, 1},
@@ -170,13 +187,13 @@ TEST(Console, SequenceParsing) {
         {"CAN cancels ESC Y before the column", "\033Y%\030C", "0:C\n", 0, 1},
         {"CAN cancels ESC x", "\033x\0301", "0:1\n", 0, 1},
         {"ESC m consumes two bytes", "\033m12ab", "0:ab\n", 0, 2},
-        {"hold-screen sequences accepted", "\033[a\033\\b", "0:ab\n", 0, 2},
+        {"hold-screen sequences accepted", "\033[a\033\\b", "0:ab\n", 0, 2, true},
         {"modes 2 and 3 accepted", "\033x2\033y3a", "0:a\n", 0, 1},
         {"unknown mode consumed", "\033xQa", "0:a\n", 0, 1},
     });
 }
 
-TEST(Console, CursorMovement) {
+TEST_P(Z19Console, CursorMovement) {
     const std::string line25 = "\033x1";
     check({
         {"ESC Y", at(5, 10), "", 5, 10},
@@ -207,7 +224,7 @@ TEST(Console, CursorMovement) {
     });
 }
 
-TEST(Console, WrapAtEndOfLine) {
+TEST_P(Z19Console, WrapAtEndOfLine) {
     check({
         {"off: column 79 overwritten", at(0, 78) + "abc", "0:" + spaces(78) + "ac\n", 0, 79},
         {"on: the cursor moves on at once", "\033v" + at(2, 79) + "x", "2:" + spaces(79) + "x\n", 3,
@@ -222,7 +239,7 @@ TEST(Console, WrapAtEndOfLine) {
     });
 }
 
-TEST(Console, ScrollingLeavesRow24Alone) {
+TEST_P(Z19Console, ScrollingLeavesRow24Alone) {
     const std::string status = "\033x1" + at(24, 0) + "status";
     check({
         {"LF at row 23", status + at(0, 0) + "first" + at(1, 0) + "second" + at(23, 0) + "last\n",
@@ -234,7 +251,7 @@ TEST(Console, ScrollingLeavesRow24Alone) {
     });
 }
 
-TEST(Console, ScrollsThroughManyLines) {
+TEST_P(Z19Console, ScrollsThroughManyLines) {
     std::string input = "\033x1" + at(24, 0) + "status" + at(0, 0);
     for (int i = 0; i < 30; ++i)
         input += "line " + std::to_string(i) + "\r\n";
@@ -246,7 +263,7 @@ TEST(Console, ScrollsThroughManyLines) {
     EXPECT_EQ(t->con.cursor_row(), 23);
 }
 
-TEST(Console, EraseAndEdit) {
+TEST_P(Z19Console, EraseAndEdit) {
     const std::string rows = "\033x1" + at(24, 0) + "status" + at(0, 0) +
                              "0123456789\r\nabcdefghij\r\nABCDEFGHIJ" + at(1, 4);
     const std::string top = "0:0123456789\n", bottom = "2:ABCDEFGHIJ\n", status = "24:status\n";
@@ -279,7 +296,7 @@ TEST(Console, EraseAndEdit) {
         rows);
 }
 
-TEST(Console, InsertCharacterMode) {
+TEST_P(Z19Console, InsertCharacterMode) {
     const std::string full =
         "01234567890123456789012345678901234567890123456789012345678901234567890123456789";
     check({
@@ -293,13 +310,14 @@ TEST(Console, InsertCharacterMode) {
     });
 }
 
-TEST(Console, CellFlags) {
+TEST_P(Z19Console, CellFlags) {
     struct Case {
         const char* what;
         std::string input;
         int col;
         char ch;
         uint8_t flags;
+        bool z19_alone = false;
     } cases[] = {
         {"reverse", "\033pa", 0, 'a', kCellReverse},
         {"reverse off", "\033pa\033qb", 1, 'b', 0},
@@ -307,7 +325,7 @@ TEST(Console, CellFlags) {
         {"graphics 5Eh", "\033F^", 0, '^', kCellGraphics},
         {"graphics 7Eh", "\033F~", 0, '~', kCellGraphics},
         {"5Dh is no graphics code", "\033F]", 0, ']', 0},
-        {"nor is a byte with bit 7", "\033F\341", 0, '\341', 0},
+        {"nor is a byte with bit 7", "\033F\341", 0, '\341', 0, true},
         {"graphics off", "\033F\033Ga", 0, 'a', 0},
         {"reverse graphics", "\033F\033pf", 0, 'f', kCellReverse | kCellGraphics},
         {"erase leaves plain blanks", "\033pab\033F" + at(0, 0) + "\033K", 0, ' ', 0},
@@ -315,13 +333,14 @@ TEST(Console, CellFlags) {
         {"reset ends reverse and graphics", "\033p\033F\033za", 0, 'a', 0},
     };
     for (const Case& c : cases) {
+        if (c.z19_alone && ansi_mode()) continue;
         SCOPED_TRACE(c.what);
         auto t = run(c.input);
         EXPECT_EQ(t->cell(0, c.col), (Cell{static_cast<uint8_t>(c.ch), c.flags}));
     }
 }
 
-TEST(Console, FontBaseSelectsTheControlGlyphTable) {
+TEST_P(Z19Console, FontBaseSelectsTheControlGlyphTable) {
     static const uint8_t glyphs[33][9] = {};
     const GlyphTable control{glyphs, 33};
     auto t = run("a");
@@ -356,7 +375,7 @@ std::string modes(const Console& con) {
     return out;
 }
 
-TEST(Console, Modes) {
+TEST_P(Z19Console, Modes) {
     struct Case {
         std::string input;
         const char* modes;
@@ -394,7 +413,7 @@ TEST(Console, Modes) {
     }
 }
 
-TEST(Console, RepliesGoToTheKeyboardQueue) {
+TEST_P(Z19Console, RepliesGoToTheKeyboardQueue) {
     auto t = run(at(5, 10) + "\033n");
     EXPECT_EQ(t->keys(), "\033Y%*");
     t->feed("\033x1" + at(24, 79) + "\033n\033Z");
@@ -412,7 +431,7 @@ TEST(Console, RepliesGoToTheKeyboardQueue) {
 
 // While the host has disabled the keyboard, keys are lost, the console's replies still come,
 // and the EXIT key (ESC E) alone gets in and enables the keyboard for its question.
-TEST(Console, OnlyTheExitKeyPassesTheKeyboardLock) {
+TEST_P(Z19Console, OnlyTheExitKeyPassesTheKeyboardLock) {
     auto t = run("\033}");
     for (char k : std::string("ab\033H\0331E\033"))
         t->con.push_key(static_cast<uint8_t>(k));
@@ -428,7 +447,7 @@ TEST(Console, OnlyTheExitKeyPassesTheKeyboardLock) {
 
 // Where the EXIT key waits, read as the dispatch reads keys: not in ESC 1 E (Shifted F5), nor
 // in the E after ESC ESC.
-TEST(Console, TheExitKeyIsFoundBehindOtherKeysAndTheKeysBeforeItDropped) {
+TEST_P(Z19Console, TheExitKeyIsFoundBehindOtherKeysAndTheKeysBeforeItDropped) {
     auto t = run("");
     for (char k : std::string("ab\0331E\033\033E\033Z"))
         t->con.push_key(static_cast<uint8_t>(k));
@@ -440,7 +459,7 @@ TEST(Console, TheExitKeyIsFoundBehindOtherKeysAndTheKeysBeforeItDropped) {
     EXPECT_EQ(t->keys(), "\033Ey");
 }
 
-TEST(Console, AReplyIsQueuedWholeOrNotAtAllInHalfTheQueue) {
+TEST_P(Z19Console, AReplyIsQueuedWholeOrNotAtAllInHalfTheQueue) {
     // Replies take at most 128 of the 256 places, so that the user's keys still find room: 42
     // identify replies fill 126; the next finds no room for three bytes, a cursor report none
     // for four.
@@ -455,14 +474,14 @@ TEST(Console, AReplyIsQueuedWholeOrNotAtAllInHalfTheQueue) {
     EXPECT_EQ(t->keys(), expected + "a");
 }
 
-TEST(Console, BellAndChangeCounts) {
+TEST_P(Z19Console, BellAndChangeCounts) {
     auto t = run("a\007\033x1\007");
     EXPECT_EQ(t->con.screen().bell_count, 2u);
     EXPECT_EQ(t->con.screen().changes, 6u);
     EXPECT_EQ(t->text(), "0:a\n");
 }
 
-TEST(Console, ResetRestoresThePowerUpState) {
+TEST_P(Z19Console, ResetRestoresThePowerUpState) {
     auto t = run("\033x1" + at(24, 0) + "status" + at(3, 3) + "text\033v\033x;\033j");
     t->draw_rows(0, 25);
     t->feed("\033z\033k");
@@ -474,7 +493,7 @@ TEST(Console, ResetRestoresThePowerUpState) {
     t->expect_shadow_matches_cells();
 }
 
-TEST(Console, TextShadowHoldsCharactersMinus20h) {
+TEST_P(Z19Console, TextShadowHoldsCharactersMinus20h) {
     auto t = run(at(3, 5) + "AB\033Fa ");
     const uint8_t* row = t->video.text_shadow(3);
     EXPECT_EQ(row[4], 0x00);
@@ -487,7 +506,7 @@ TEST(Console, TextShadowHoldsCharactersMinus20h) {
 
 // A mix of everything that moves or erases text; the text shadow must follow, whether or not
 // the plane holds graphics.
-TEST(Console, TextShadowFollowsEveryEdit) {
+TEST_P(Z19Console, TextShadowFollowsEveryEdit) {
     std::string script = "\033x1" + at(24, 0) + "status line" + at(0, 0);
     for (int i = 0; i < 40; ++i)
         script += "line " + std::to_string(i) + " of the text\r\n";
@@ -508,7 +527,7 @@ TEST(Console, TextShadowFollowsEveryEdit) {
     }
 }
 
-TEST(Console, WritingAndErasingClearThePixelsUnderneath) {
+TEST_P(Z19Console, WritingAndErasingClearThePixelsUnderneath) {
     struct Case {
         const char* what;
         std::string input;
@@ -535,7 +554,7 @@ TEST(Console, WritingAndErasingClearThePixelsUnderneath) {
     }
 }
 
-TEST(Console, ClearScreenKeepsTheStatusTextAndLaterGraphicsAreClearedAgain) {
+TEST_P(Z19Console, ClearScreenKeepsTheStatusTextAndLaterGraphicsAreClearedAgain) {
     auto t = run("\033x1" + at(24, 0) + "st");
     t->draw_rows(0, 25);
     t->feed("\033E");
@@ -547,7 +566,7 @@ TEST(Console, ClearScreenKeepsTheStatusTextAndLaterGraphicsAreClearedAgain) {
     EXPECT_EQ(t->dark_cells(), "1:4-79");
 }
 
-TEST(Console, GraphicsMoveWithTheRows) {
+TEST_P(Z19Console, GraphicsMoveWithTheRows) {
     struct Case {
         const char* what;
         std::string input;
@@ -574,7 +593,7 @@ TEST(Console, GraphicsMoveWithTheRows) {
 
 // Rows that scrolling has cleared are known to hold no pixels, also once a reader of the plane
 // has put the rows back in place; the rows that still hold pixels are cleared under new text.
-TEST(Console, TextClearsPixelsOnRowsThatScrolledAndWerePutBackInPlace) {
+TEST_P(Z19Console, TextClearsPixelsOnRowsThatScrolledAndWerePutBackInPlace) {
     auto t = run("\033x1" + at(23, 0));
     t->draw_rows(0, 25);
     t->feed("\n\n\n");
@@ -590,7 +609,7 @@ TEST(Console, TextClearsPixelsOnRowsThatScrolledAndWerePutBackInPlace) {
     EXPECT_EQ(t->dark_cells(), dark);
 }
 
-TEST(Console, CharacterEditsMoveThePixelsOfTheRow) {
+TEST_P(Z19Console, CharacterEditsMoveThePixelsOfTheRow) {
     auto t = run(at(0, 0));
     // One dark cell at column 10 of a lit screen.
     t->draw_rows(0, 25);
@@ -609,7 +628,7 @@ namespace {
 
 // Every row written whole in runs leaves no pixel the rows know of, but the plane is still not
 // blank between its scan lines: ESC E clears all of it, as it does after one byte at a time.
-TEST(Console, ClearScreenAfterRowsWrittenWholeInRunsClearsTheWholePlane) {
+TEST_P(Z19Console, ClearScreenAfterRowsWrittenWholeInRunsClearsTheWholePlane) {
     std::string script = "\033x1\033v\033H";
     for (int r = 0; r < Screen::kRows; ++r)
         script += at(r, 0) + std::string(Screen::kCols, 'x');
@@ -629,7 +648,7 @@ TEST(Console, ClearScreenAfterRowsWrittenWholeInRunsClearsTheWholePlane) {
 
 // Bulk writing must leave exactly what writing byte by byte leaves: cells, cursor, modes,
 // video memory and the change count, whatever the text and the modes.
-TEST(Console, WriteInBulkEqualsPutByByte) {
+TEST_P(Z19Console, WriteInBulkEqualsPutByByte) {
     const std::string pieces[] = {"hello world ",
                                   "\033v",
                                   "\033w",
@@ -654,7 +673,14 @@ TEST(Console, WriteInBulkEqualsPutByByte) {
                                   "~^_`abc",
                                   "\033L",
                                   "\033E",
-                                  "\a"};
+                                  "\a",
+                                  "\033[7m",
+                                  "\033[1;38;5;3m",
+                                  "\033[m\033[K",
+                                  "\033[?25l",
+                                  "\033]0;title\007",
+                                  "caf\303\251",
+                                  "\342\224\200\342\225\254"};
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245 + 12345;
@@ -692,6 +718,54 @@ TEST(Console, WriteInBulkEqualsPutByByte) {
             std::equal(one->video.plane(), one->video.plane() + 0x10000, bulk->video.plane()));
     }
 }
+
+// The ANSI mode's characters on the console's cells: the glyph and its looks whatever the
+// graphics mode, and the looks SGR sets.
+TEST(ConsoleAnsiMode, DecodedCharactersAndLooksOnTheCells) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<Cell> cells;  // from row 0, column 0
+    } cases[] = {
+        {"a letter with an accent", "caf\303\251", {{'c'}, {'a'}, {'f'}, {'e'}}},
+        {"a letter in graphics mode is still a letter",
+         "\033F\303\251a",
+         {{'e'}, {'a', kCellGraphics}}},
+        {"box drawing in graphics characters",
+         "\342\224\214\342\224\200x",
+         {{'f', kCellGraphics}, {'a', kCellGraphics}, {'x'}}},
+        {"SGR reverse and bold",
+         "\033[7ma\033[27mb\033[1mc\033[0md",
+         {{'a', kCellReverse}, {'b'}, {'c', kCellReverse}, {'d'}}},
+        {"a byte that begins no character", "\351\200\377", {{'i'}, {0x80}, {0xFF}}},
+        {"a control sequence that is none", "\033[1\rx", {{'x'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = std::make_unique<Term>(ConsoleGrammar::ansi);
+        t->feed(c.input);
+        for (size_t col = 0; col < c.cells.size(); ++col)
+            EXPECT_EQ(t->cell(0, static_cast<int>(col)), c.cells[col]) << "column " << col;
+        t->expect_shadow_matches_cells();
+    }
+}
+
+// The cursor's DEC mode and ESC z: SGR looks end with the reset.
+TEST(ConsoleAnsiMode, CursorModeAndReset) {
+    auto t = std::make_unique<Term>(ConsoleGrammar::ansi);
+    t->feed("\033[?25l");
+    EXPECT_FALSE(t->con.screen().cursor_visible);
+    t->feed("\033[?25h\033[1m\033za\033[22mb");
+    EXPECT_TRUE(t->con.screen().cursor_visible);
+    EXPECT_EQ(t->cell(0, 0), Cell{'a'});
+    EXPECT_EQ(t->cell(0, 1), Cell{'b'});
+}
+
+INSTANTIATE_TEST_SUITE_P(Grammars, Z19Console,
+                         ::testing::Values(ConsoleGrammar::z19, ConsoleGrammar::ansi),
+                         [](const ::testing::TestParamInfo<ConsoleGrammar>& info) {
+                             return info.param == ConsoleGrammar::ansi ? "ansi" : "z19";
+                         });
 
 }  // namespace
 }  // namespace kestrel

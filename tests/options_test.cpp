@@ -40,6 +40,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.j2.spec, "exec:/bin/zsh");
     EXPECT_EQ(o.j2.hangup, HangupPolicy::Exit);
     EXPECT_EQ(o.term, "z100bw");
+    EXPECT_EQ(o.console_grammar, ConsoleGrammar::ansi);
     EXPECT_EQ(o.printer, cwd_file("kestrel.prn"));
     EXPECT_EQ(o.machine, MachineType::Z100);
     EXPECT_TRUE(o.drives.empty());
@@ -70,6 +71,10 @@ TEST(Options, EachOptionAsGiven) {
         {{"--j1", "/dev/ttyS0", "--hangup", "exit"},
          [](const Options& o) { EXPECT_EQ(o.j1.hangup, HangupPolicy::Exit); }},
         {{"--term", "ansi"}, [](const Options& o) { EXPECT_EQ(o.term, "ansi"); }},
+        {{"--ansi", "off"},
+         [](const Options& o) { EXPECT_EQ(o.console_grammar, ConsoleGrammar::z19); }},
+        {{"--ansi", "on"},
+         [](const Options& o) { EXPECT_EQ(o.console_grammar, ConsoleGrammar::ansi); }},
         {{"--printer", "|lpr -P office"},
          [](const Options& o) { EXPECT_EQ(o.printer, "|lpr -P office"); }},
         {{"--printer", "none"}, [](const Options& o) { EXPECT_EQ(o.printer, "none"); }},
@@ -181,6 +186,7 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
     const Case cases[] = {
         {{"--machine", "z150"}, "--machine: expected z100 or z200, not 'z150'"},
         {{"--hangup", "later"}, "--hangup: expected exit or stay"},
+        {{"--ansi", "yes"}, "--ansi: expected on or off, not 'yes'"},
         {{"--ui", "sdl"}, "--ui: expected tty or window or none"},
         {{"--colour", "blue"}, "--colour: expected white or green or amber, not 'blue'"},
         {{"--protocol", "zmodem"},
@@ -260,10 +266,10 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
     for (const char* word :
-         {"SETUP-FILE", "--j1",          "--j2",         "--term",   "--printer",  "--machine",
-          "--drive",    "--delay-unit",  "--hangup",     "--ui",     "--protocol", "--baud",
-          "--data",     "--parity",      "--stop",       "--flow",   "--dtr",      "--rts",
-          "--pulse",    "--dump-screen", "--scrollback", "--version"}) {
+         {"SETUP-FILE", "--j1",    "--j2",          "--term",       "--ansi",   "--printer",
+          "--machine",  "--drive", "--delay-unit",  "--hangup",     "--ui",     "--protocol",
+          "--baud",     "--data",  "--parity",      "--stop",       "--flow",   "--dtr",
+          "--rts",      "--pulse", "--dump-screen", "--scrollback", "--version"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
     }
     // How to leave, and where the keys are told.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "platform/backends/child_process.h"
 #include "platform/clock.h"
@@ -29,6 +30,46 @@ TEST(PtyLine, ProgramSeesTheTerminalTypeAndAnEightyByTwentyFourWindow) {
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     EXPECT_EQ(read_to_hangup(line), "h19 24 80\r\n24 80\r\n" + std::string(cwd) + "\r\n");
+}
+
+// A variable of kestrel's environment set (or unset, for nullptr) while the object lives.
+class VariableFor {
+  public:
+    VariableFor(const char* name, const char* value) : name_(name) {
+        const char* before = std::getenv(name);
+        if (before) before_ = before;
+        had_ = before != nullptr;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~VariableFor() {
+        if (had_) {
+            setenv(name_, before_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::string before_;
+    bool had_;
+};
+
+// With the strict Z19 console, which shows SGR as text, programs are asked for no colours and
+// groff for no SGR; the ANSI mode reads them, and the user's COLORTERM stays.
+TEST(PtyLine, ProgramsAreAskedForNoColoursOnTheStrictZ19Alone) {
+    VariableFor colorterm("COLORTERM", "truecolor"), no_color("NO_COLOR", nullptr),
+        no_sgr("GROFF_NO_SGR", nullptr);
+    const std::string show =
+        "echo \"[${NO_COLOR-unset}] [${GROFF_NO_SGR-unset}] [${COLORTERM-unset}]\"";
+    PtyLine strict(show, "z100bw", PtyLine::Start::Now, ConsoleGrammar::z19);
+    PtyLine ansi(show, "z100bw", PtyLine::Start::Now, ConsoleGrammar::ansi);
+    EXPECT_EQ(read_to_hangup(strict), "[1] [1] [unset]\r\n");
+    EXPECT_EQ(read_to_hangup(ansi), "[unset] [unset] [truecolor]\r\n");
 }
 
 TEST(PtyLine, KeysReachTheProgram) {

@@ -64,7 +64,7 @@ TEST(TerminalSafety, TheCheckFindsWhatATerminalWouldActOn) {
         EXPECT_NE(first_foreign(bad), "") << bad;
 }
 
-void expect_host_sequences_kept_from_a_terminal(int rows) {
+void expect_host_sequences_kept_from_a_terminal(int rows, const char* ansi) {
     TempDir dir;
     dir.write("hostile", hostile_stream());
     PtyPair pty(100, rows);
@@ -78,7 +78,7 @@ void expect_host_sequences_kept_from_a_terminal(int rows) {
         dup2(pty.terminal(), 2);
         if (chdir(dir.path().c_str()) != 0) _exit(126);
         execl(KESTREL_BINARY, KESTREL_BINARY, "--ui", "tty", "--j2", "exec:cat hostile", "--hangup",
-              "stay", static_cast<char*>(nullptr));
+              "stay", "--ansi", ansi, static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string out = pty.read_until("END OF THE HOSTILE STREAM", 10000);
@@ -99,8 +99,14 @@ void expect_host_sequences_kept_from_a_terminal(int rows) {
     out += pty.read_until("\x01", 50);
     ASSERT_TRUE(shown) << "the stream was not shown";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // The bodies of the sequences are drawn as text: the console drops what it does not know.
-    EXPECT_NE(out.find("52;c;cm0gLXJmIH4="), std::string::npos);
+    // The strict Z19 drops the ESC and the code after it and draws the rest of a sequence it
+    // does not know as text; the ANSI mode drops the operating system commands whole.
+    if (std::string_view(ansi) == "off") {
+        EXPECT_NE(out.find("52;c;cm0gLXJmIH4="), std::string::npos);
+    } else {
+        EXPECT_EQ(out.find("cm0gLXJmIH4="), std::string::npos);
+        EXPECT_EQ(out.find("pwned"), std::string::npos);
+    }
     EXPECT_EQ(first_foreign(out), "");
     if (rows < 25) {
         EXPECT_NE(out.find("\x1b]2;"), std::string::npos) << "no title was set";
@@ -108,10 +114,12 @@ void expect_host_sequences_kept_from_a_terminal(int rows) {
 }
 
 TEST(TerminalSafety, HostSequencesNeverReachTheUsersTerminal) {
-    // 30 rows, and 24, where the title carries the 25th line.
+    // 30 rows, and 24, where the title carries the 25th line; the strict Z19 and the ANSI mode.
     for (const int rows : {30, 24}) {
-        SCOPED_TRACE(std::to_string(rows) + " rows");
-        expect_host_sequences_kept_from_a_terminal(rows);
+        for (const char* ansi : {"off", "on"}) {
+            SCOPED_TRACE(std::to_string(rows) + " rows, --ansi " + ansi);
+            expect_host_sequences_kept_from_a_terminal(rows, ansi);
+        }
     }
 }
 

@@ -26,10 +26,12 @@ class VttestInTmux : public ::testing::Test {
     void SetUp() override {
         if (!TmuxTerminal::available() || !vttest_installed())
             GTEST_SKIP() << "tmux or vttest is not installed";
-        tmux.emplace(kCols, kRows,
-                     "cd '" + dir.path() + "' && exec " + KESTREL_BINARY + " --j2 exec:vttest");
-        // vttest asks the terminal what it is in ANSI terms (ESC [ 0 c, shown as "0c"), which
-        // a Z19 does not answer: RETURN lets it go on.
+        // The strict Z19: vttest asks the terminal what it is in ANSI terms (ESC [ 0 c), which
+        // a Z19 shows as "0c" and does not answer, and RETURN lets it go on. (The ANSI mode
+        // drops the question, unanswered, and leaves nothing to see that vttest waits.)
+        tmux.emplace(
+            kCols, kRows,
+            "cd '" + dir.path() + "' && exec " + KESTREL_BINARY + " --ansi off --j2 exec:vttest");
         ASSERT_TRUE(shows("0c")) << listing();
         tmux->send_keys({"Enter"});
         ASSERT_TRUE(shows("Enter choice number (0 - 12):")) << listing();

@@ -181,6 +181,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     std::string protocol;
     std::optional<uint32_t> baud;
     std::string data_bits, parity, stop_bits, flow, dtr, rts;
+    std::string ansi = "on";
     std::vector<std::string> drives;
     bool version = false;
 
@@ -201,6 +202,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "(default z100bw); z100bw, h19 and vt52 are kestrel's own entry,\n"
                    "other names need one in the terminfo database")
         ->type_name("NAME");
+    app.add_option("--ansi", ansi,
+                   "on (default): the console also reads the ANSI sequences and the\n"
+                   "UTF-8 that programs send whatever TERM says: reverse video, bold\n"
+                   "and underline are shown in reverse, colours, modes and titles are\n"
+                   "dropped, characters shown as the nearest Z19 glyph; off: the strict\n"
+                   "Z19, and exec: programs get NO_COLOR=1, GROFF_NO_SGR=1, no COLORTERM")
+        ->type_name("on|off");
     app.add_option("--printer", printer,
                    "Where printing goes: PATH (appended to), '|COMMAND' (piped to)\n"
                    "or none (default kestrel.prn in the working directory); a printer\n"
@@ -280,6 +288,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
             return result;
         }
         if (!hangup.empty()) one_of("--hangup", hangup, {"exit", "stay"});
+        o.console_grammar = one_of("--ansi", ansi, {"on", "off"}) == "on" ? ConsoleGrammar::ansi
+                                                                          : ConsoleGrammar::z19;
         o.j1 = line_choice("--j1", j1, hangup);
         o.j2 = line_choice("--j2", j2, hangup);
         o.machine = one_of("--machine", machine, {"z100", "z200"}) == "z200" ? MachineType::Z200

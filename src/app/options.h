@@ -35,6 +35,8 @@ struct Options {
     LineChoice j1;
     LineChoice j2;
     std::string term;
+    // The console's grammar (--ansi on: the ANSI mode; off: the strict Z19).
+    ConsoleGrammar console_grammar = ConsoleGrammar::ansi;
     std::string printer;
     MachineType machine = MachineType::Z100;
     std::vector<DriveMapping> drives;

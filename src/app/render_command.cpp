@@ -143,11 +143,18 @@ int render_command(int argc, const char* const* argv) {
         ->type_name("z100|z200");
     app.add_option("--drive", drives, "Drive X is the directory DIR; may be given for several")
         ->type_name("X=DIR");
+    std::string ansi = "on";
+    app.add_option("--ansi", ansi,
+                   "on (default): the console reads ANSI sequences and UTF-8 as a run with\n"
+                   "--ansi on does; off: the strict Z19")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->type_name("on|off");
     try {
         app.parse(argc, argv);
         for (const std::string& out : outputs)
             output_kind(out);
         options.machine = machine == "z200" ? MachineType::Z200 : MachineType::Z100;
+        options.console_grammar = ansi == "on" ? ConsoleGrammar::ansi : ConsoleGrammar::z19;
         for (const std::string& d : drives)
             options.drives.push_back(drive_mapping(d));
         if (files.size() == 2) options.setup_file = files[0];

@@ -117,7 +117,10 @@ struct Replay::Parts {
           files(working_directory()),
           j1(stream),
           j2(stream),
-          machine(MachineConfig{o.machine, 100000}, clock, environment, files, &j1, &j2, &printer) {
+          machine(
+              MachineConfig{
+                  .type = o.machine, .delay_unit_us = 100000, .console_grammar = o.console_grammar},
+              clock, environment, files, &j1, &j2, &printer) {
         stream.source = std::move(received);
         environment.set_console(&machine.console());
         for (const DriveMapping& d : o.drives)

@@ -22,6 +22,7 @@ struct ReplayOptions {
     bool tek = false;
     MachineType machine = MachineType::Z100;
     std::vector<DriveMapping> drives;
+    ConsoleGrammar console_grammar = ConsoleGrammar::ansi;  // as a run's --ansi
 };
 
 // Where a replay's bytes come from: read() gives at most `n` of the next ones, 0 once there

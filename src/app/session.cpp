@@ -45,6 +45,7 @@ int run_session(const Options& o) {
     LineOptions line_options;
     line_options.term = o.term;
     line_options.device = o.device;
+    line_options.console = o.console_grammar;
     std::unique_ptr<LineBackend> j1, j2;
     std::unique_ptr<PrinterBackend> printer;
     try {
@@ -65,6 +66,7 @@ int run_session(const Options& o) {
     MachineConfig config;
     config.type = o.machine;
     config.delay_unit_us = o.delay_unit_ms * 1000;
+    config.console_grammar = o.console_grammar;
     Machine machine(config, clock, environment, files, j1.get(), j2.get(), printer.get());
     machine.dos().set_command_tail(o.setup_file.empty() ? std::string() : " " + o.setup_file);
     machine.set_exit_on_hangup(PortId::J1, o.j1.hangup == HangupPolicy::Exit);

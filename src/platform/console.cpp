@@ -6,7 +6,8 @@ namespace kestrel {
 
 template class Z19Parser<ConsoleScreen>;
 
-Console::Console(VideoMemory& video) : screen_(video, keyboard_), parser_(screen_) {}
+Console::Console(VideoMemory& video, ConsoleGrammar grammar)
+    : screen_(video, keyboard_), parser_(screen_, grammar == ConsoleGrammar::ansi) {}
 
 void Console::write(const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n;)

@@ -2,11 +2,14 @@
 // The Z19 console: takes bytes with con_put and has the Z19 parser (z19_parser.h) turn them
 // into operations on the console's screen (console_screen.h), which keeps the screen model and
 // video memory in step; its keyboard (keyboard.h) holds the queue that con_get reads.
-// Escape sequences and modes are those of the Heath/Zenith H19 in Heath mode.
+// Escape sequences and modes are those of the Heath/Zenith H19 in Heath mode; in the ANSI mode
+// the console also reads the control sequences, operating system commands and UTF-8 that
+// today's programs send (z19_parser.h).
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console_grammar.h"
 #include "platform/console_modes.h"
 #include "platform/console_screen.h"
 #include "platform/glyph_table.h"
@@ -21,11 +24,16 @@ extern template class Z19Parser<ConsoleScreen>;
 
 class Console {
   public:
-    explicit Console(VideoMemory& video);
+    explicit Console(VideoMemory& video, ConsoleGrammar grammar = ConsoleGrammar::ansi);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // con_put: one byte from the program or the host. Bit 7 is dropped, as on the H19.
+    ConsoleGrammar grammar() const {
+        return parser_.ansi() ? ConsoleGrammar::ansi : ConsoleGrammar::z19;
+    }
+
+    // con_put: one byte from the program or the host. Bit 7 is dropped, as on the H19 (in the
+    // ANSI mode, bytes 80h-FFh are UTF-8).
     void put(uint8_t ch) {
         screen_.count_changes(1);
         parser_.put(ch);

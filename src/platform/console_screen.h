@@ -55,6 +55,12 @@ class ConsoleScreen final : public ScreenOperations {
     // console_screen.cpp: characters, the cursor, modes.
     void put_glyph(uint8_t ch) override;
     void put_glyphs(const uint8_t* chars, size_t n) override;
+    void put_character(uint8_t ch, bool graphic) override {
+        const uint8_t mode = graphics_from_;
+        graphics_from_ = graphic ? kGraphicsFirst : kNoGraphics;
+        put_glyph(ch);
+        graphics_from_ = mode;
+    }
     void bell() override { ++screen_.bell_count; }
     void cursor_up() override;
     void cursor_down() override;

@@ -21,7 +21,7 @@ Machine::Machine(const MachineConfig& config, Clock& clock, Environment& environ
       clock_(clock),
       environment_(environment),
       files_(files),
-      console_(video_),
+      console_(video_, config.console_grammar),
       j1_(config.type == MachineType::Z200 ? kZ200J1Address : kZ100J1Address, j1),
       j2_(config.type == MachineType::Z200 ? kZ200J2Address : kZ100J2Address, j2),
       printer_(printer),

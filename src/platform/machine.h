@@ -35,6 +35,8 @@ struct MachineConfig {
     // The top of the memory MS-DOS gives the program, in paragraphs (the word at offset 2 of
     // its program prefix): 640 KB.
     uint16_t memory_top = 0xA000;
+    // The console's grammar: the ANSI mode unless the run asks for the strict Z19.
+    ConsoleGrammar console_grammar = ConsoleGrammar::ansi;
 };
 
 // What a pass of the main loop that moved nothing waits for, besides input and a key.

@@ -45,6 +45,9 @@ class ScreenOperations {
     // Characters at the cursor, drawn as the modes say; the cursor moves on past them.
     virtual void put_glyph(uint8_t ch) = 0;
     virtual void put_glyphs(const uint8_t* chars, size_t n) = 0;  // as put_glyph for each
+    // A character that came in another encoding than the Z19's: the glyph `ch` of the graphics
+    // characters when `graphic`, of the letters and signs otherwise, whatever the graphics mode.
+    virtual void put_character(uint8_t ch, bool graphic) = 0;
     virtual void bell() = 0;
 
     // The cursor. Single steps stop at the edges; up and down leave the 25th line alone.

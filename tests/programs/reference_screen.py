@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Draws a program's screen as a VT100 draws it, for kestrel's tests to compare against.
 
-    reference_screen.py STEP... -- COMMAND
+    reference_screen.py [--utf8] STEP... -- COMMAND
 
 runs COMMAND with /bin/sh on a pty of 80 columns and 24 rows, with TERM=vt100 and a character
 type of single bytes (as kestrel gives its programs), and feeds what it writes to pyte, a
-terminal emulator, with the line-drawing set in G1. The steps:
+terminal emulator, with the line-drawing set in G1. With --utf8 the terminal reads what the
+program writes as UTF-8 (for programs told to write it whatever the character type). The
+steps:
 
     wait=TEXT   wait until the screen shows TEXT (rows joined, each padded to 80 columns)
     keys=TEXT   type TEXT
@@ -53,6 +55,9 @@ def joined(screen):
 
 def main():
     args = sys.argv[1:]
+    utf8 = args[:1] == ["--utf8"]
+    if utf8:
+        args = args[1:]
     split = args.index("--")
     steps, command = args[:split], " ".join(args[split + 1:])
 
@@ -70,7 +75,7 @@ def main():
 
     screen = Screen(master)
     stream = pyte.ByteStream(screen)
-    stream.use_utf8 = False  # single bytes, as the programs' character type says
+    stream.use_utf8 = utf8  # else single bytes, as the programs' character type says
     # G1 holds the line-drawing set from the start, as on most VT100 emulators: programs that
     # draw lines with SO and SI (S-Lang's) do not designate it themselves.
     stream.feed(b"\x1b)0")

@@ -22,7 +22,7 @@ void SteppedEnvironment::wait(WaitKind kind, uint64_t max_us) {
 }
 
 PtyMachine::PtyMachine(const std::string& command, int time_limit_ms, MachineConfig config)
-    : pty(command, "z100bw", PtyLine::Start::Later),
+    : pty(command, "z100bw", PtyLine::Start::Later, config.console_grammar),
       env(poll, clock, static_cast<uint64_t>(time_limit_ms) * 1000),
       machine(config, clock, env, files, &j1, &j2, &printer) {
     machine.set_exit_on_hangup(PortId::J2, true);

@@ -80,7 +80,7 @@ class PtyMachine {
     static constexpr int kTimedOut = -1;
 
     // Starts `command` on the pty with TERM=z100bw, as a run of kestrel does: once the program's
-    // start-up is over.
+    // start-up is over, and told of the console's grammar as the run tells it.
     explicit PtyMachine(const std::string& command, int time_limit_ms = 20000,
                         MachineConfig config = {});
 

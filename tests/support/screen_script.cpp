@@ -47,9 +47,12 @@ std::string listing(const ScreenRows& rows) {
 
 }  // namespace
 
-ScriptRun run_on_kestrel(const std::string& command, const std::vector<ScreenStep>& steps) {
+ScriptRun run_on_kestrel(const std::string& command, const std::vector<ScreenStep>& steps,
+                         ConsoleGrammar grammar) {
     ScriptRun run;
-    PtyMachine m(command, kScriptTimeLimitMs);
+    MachineConfig config;
+    config.console_grammar = grammar;
+    PtyMachine m(command, kScriptTimeLimitMs, config);
     size_t next = 0;
     m.env.after_wait = [&] {
         const Screen& screen = m.machine.console().screen();
@@ -91,8 +94,10 @@ bool reference_terminal_available() {
     return std::system(check.c_str()) == 0;
 }
 
-ScriptRun run_on_reference(const std::string& command, const std::vector<ScreenStep>& steps) {
+ScriptRun run_on_reference(const std::string& command, const std::vector<ScreenStep>& steps,
+                           bool utf8) {
     std::vector<std::string> words = {kPython, test_program("reference_screen.py")};
+    if (utf8) words.push_back("--utf8");
     for (const ScreenStep& step : steps) {
         switch (step.kind) {
             case ScreenStep::Kind::Wait:

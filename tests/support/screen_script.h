@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_grammar.h"
+
 namespace kestrel::testing {
 
 struct ScreenStep {
@@ -42,12 +44,15 @@ struct ScriptRun {
     std::string failure;            // what went wrong (a wait that timed out); empty when none
 };
 
-// `command` (a shell command line) on the line of a kestrel run, until the script is done.
-ScriptRun run_on_kestrel(const std::string& command, const std::vector<ScreenStep>& steps);
+// `command` (a shell command line) on the line of a kestrel run, until the script is done, with
+// the console's grammar that --ansi chooses.
+ScriptRun run_on_kestrel(const std::string& command, const std::vector<ScreenStep>& steps,
+                         ConsoleGrammar grammar = ConsoleGrammar::ansi);
 
 // The reference terminal is there: pyte, with Debian's python3.
 bool reference_terminal_available();
-// `command` on the reference terminal, TERM=vt100.
-ScriptRun run_on_reference(const std::string& command, const std::vector<ScreenStep>& steps);
+// `command` on the reference terminal, TERM=vt100; with `utf8`, the terminal reads UTF-8.
+ScriptRun run_on_reference(const std::string& command, const std::vector<ScreenStep>& steps,
+                           bool utf8 = false);
 
 }  // namespace kestrel::testing

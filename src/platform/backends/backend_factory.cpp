@@ -69,7 +69,7 @@ std::unique_ptr<LineBackend> make_line_backend(const std::string& spec,
             // Started once the program's start-up is over, so that what it prints first (a
             // shell's prompt) is not thrown away with what waited on the line before.
             return std::make_unique<PtyLine>(std::string(after(spec, kExec)), options.term,
-                                             PtyLine::Start::Later);
+                                             PtyLine::Start::Later, options.console);
         case LineKind::Tcp:
             return std::make_unique<TcpLine>(host_port(spec, kTcp));
         case LineKind::Telnet:

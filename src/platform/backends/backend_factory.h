@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/backends/backend_error.h"
+#include "platform/console_grammar.h"
 #include "platform/line_backend.h"
 #include "platform/printer_backend.h"
 #include "platform/serial_device.h"
@@ -21,6 +22,7 @@ enum class LineKind { None, Device, Program, Tcp, Telnet };
 struct LineOptions {
     std::string term = "z100bw";  // TERM for programs on a pty, the terminal type for telnet
     DeviceSettings device;        // kestrel's own settings of a serial device
+    ConsoleGrammar console = ConsoleGrammar::ansi;  // what programs on a pty are told of
 };
 
 // The kind of line a specification names; throws BackendError when it names none, or a host

@@ -1,8 +1,9 @@
 #pragma once
-// The console shows one byte per cell and knows nothing of UTF-8, so programs on a pty get a
-// character type of plain single bytes (LC_CTYPE=C); the other locale categories stay as the
-// user has them. An LC_ALL would override LC_CTYPE, so it is taken apart into the categories
-// it stands for.
+// The console shows one byte per cell, and its ANSI mode shows UTF-8 from a host only as the
+// nearest glyphs it has ("?" for most), so programs on a pty get a character type of plain
+// single bytes (LC_CTYPE=C) and write the ASCII forms themselves; the other locale categories
+// stay as the user has them. An LC_ALL would override LC_CTYPE, so it is taken apart into the
+// categories it stands for.
 
 #include <string>
 #include <utility>

@@ -32,8 +32,8 @@ std::string base_name(const std::string& path) {
 }
 }  // namespace
 
-PtyLine::PtyLine(std::string command, std::string term, Start when)
-    : command_(std::move(command)), term_(std::move(term)) {
+PtyLine::PtyLine(std::string command, std::string term, Start when, ConsoleGrammar console)
+    : command_(std::move(command)), term_(std::move(term)), console_(console) {
     if (when == Start::Later) return;
     std::string error;
     if (!spawn(error)) throw BackendError(error);
@@ -84,6 +84,11 @@ bool PtyLine::spawn(std::string& error) {
                               std::string(own) + (dirs && *dirs ? ":" + std::string(dirs) : ""));
         }
         vars.emplace_back("TERMINFO", terminfo);
+    }
+    if (console_ == ConsoleGrammar::z19) {
+        vars.emplace_back("NO_COLOR", "1");
+        vars.emplace_back("GROFF_NO_SGR", "1");
+        change.unset.push_back("COLORTERM");
     }
     ChildEnvironment env(vars, change.unset);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/backends/unique_fd.h"
+#include "platform/console_grammar.h"
 #include "platform/line_backend.h"
 
 namespace kestrel {
@@ -23,9 +24,12 @@ class PtyLine final : public LineBackend {
     // shell as a login shell, as a terminal's first shell is. The child gets TERM=`term`, LINES
     // and COLUMNS, an INPUTRC with bracketed paste off (see child_inputrc.h), kestrel's own
     // terminfo entry (child_terminfo.h), a single-byte character type (child_locale.h) and
-    // kestrel's working directory. Started now, a failure to get a pty throws BackendError;
+    // kestrel's working directory. With the strict Z19 console (`console` z19), which shows
+    // the escape sequences of colours and looks as text, it is also asked for none: NO_COLOR=1,
+    // GROFF_NO_SGR=1 and no COLORTERM. Started now, a failure to get a pty throws BackendError;
     // started later, by start(), it is a program that ended at once with status 127.
-    PtyLine(std::string command, std::string term, Start when = Start::Now);
+    PtyLine(std::string command, std::string term, Start when = Start::Now,
+            ConsoleGrammar console = ConsoleGrammar::ansi);
     ~PtyLine() override;
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
@@ -51,6 +55,7 @@ class PtyLine final : public LineBackend {
 
     std::string command_;
     std::string term_;
+    ConsoleGrammar console_;
     UniqueFd master_;
     pid_t pid_ = -1;
     bool started_ = false;
