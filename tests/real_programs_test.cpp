@@ -268,7 +268,8 @@ TEST_F(RealPrograms, TmuxPaneBorders) {
         same,
         true};
     expect_same_screens(panes);
-    std::system(("tmux -S '" + dir.file("socket") + "' kill-server 2>/dev/null").c_str());
+    if (std::system(("tmux -S '" + dir.file("socket") + "' kill-server 2>/dev/null").c_str()) != 0) {
+    }
 }
 
 // A UTF-8 file in less, which is told to write UTF-8: letters with accents as their base

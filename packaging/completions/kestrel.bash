@@ -2,9 +2,9 @@
 
 # The options, as `kestrel --help` and `kestrel render --help` list them.
 _kestrel_options="-h --help --version --j1 --j2 --term --printer --machine --drive
-    --delay-unit --hangup --ui --scrollback --colour --protocol --baud --data --parity --stop
+    --delay-unit --hangup --ui --ansi --scrollback --colour --protocol --baud --data --parity --stop
     --flow --dtr --rts --pulse --dump-screen"
-_kestrel_render_options="-h --help -o --output --tek --machine --drive"
+_kestrel_render_options="-h --help -o --output --tek --ansi --machine --drive"
 
 # Profile names, from `kestrel --list` once kestrel has that option.
 _kestrel_profiles() {
@@ -54,7 +54,8 @@ _kestrel_values() {
         --hangup) compgen -W "exit stay" -- "$word" ;;
         --ui) compgen -W "tty window none" -- "$word" ;;
         --colour) compgen -W "white green amber" -- "$word" ;;
-        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k" -- "$word" ;;
+        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k srec" -- "$word" ;;
+        --ansi) compgen -W "on off" -- "$word" ;;
         --drive)
             if [[ $word == [A-Za-z]=* ]]; then
                 compgen -d -- "${word#?=}" | sed "s|^|${word:0:2}|; s|\$|/|"
