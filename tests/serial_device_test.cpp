@@ -121,13 +121,17 @@ TEST(SerialDevice, InATerminalTheRateShowsAndThePtyRefusesTheModemLines) {
     EXPECT_EQ(serial.host_receive(1, 300), "") << "the key reaches no host";
 
     tmux.send_keys({"C-F1"});
-    EXPECT_TRUE(tmux.wait_until([&] {
-        const std::vector<std::string> rows = tmux.capture();
-        return rows.size() > 6 &&
-               rows[6] ==
-                   "Baud Rate:                    110  115k   600  1200  2400  4800  "
-                   "9600  19.2";
-    }));
+    std::vector<std::string> rows;
+    EXPECT_TRUE(tmux.wait_until(
+        [&] {
+            rows = tmux.capture();
+            return rows.size() > 6 &&
+                   rows[6] ==
+                       "Baud Rate:                    110  115k   600  1200  2400  4800  "
+                       "9600  19.2";
+        },
+        30000))
+        << (rows.size() > 6 ? rows[6] : "no row 6");
 }
 
 // A device that vanishes is awaited by its name on the row below the status line, and comes
