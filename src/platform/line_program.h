@@ -46,6 +46,7 @@ class LineProgram final : public EventSource {
     // The program has ended and what it wrote has gone to the line (or the time for that is
     // over).
     bool finished() const { return finished_; }
+    bool running() const { return pid_ > 0 && !ended_; }
     // Ends the program: SIGTERM to its group, then SIGKILL once kStopGraceMs have passed;
     // returns once it has ended.
     void stop();

@@ -94,7 +94,7 @@ Entry Transfer::run_program(bool send, std::string_view name) {
             if (run.finished()) break;
             // EXIT ends the program and then asks as always; CTRL-C, CTRL-X or CTRL-Z end it;
             // other keys have nowhere to go while the program has the line.
-            while (stop == Stop::None && m.keyboard().key_ready()) {
+            while (stop == Stop::None && run.running() && m.keyboard().key_ready()) {
                 const uint8_t key = m.con_get();
                 if (key == kEsc && !m.con_key_alone() && m.keyboard().key_ready() &&
                     m.con_get() == 'E')

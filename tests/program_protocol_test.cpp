@@ -1,0 +1,197 @@
+// The protocol program on the line, for real over a pty: Zmodem through sz and rz (lrzsz) and
+// Kermit through gkermit run by kestrel against the same tools on the far end of an exec: line,
+// both ways; a program that fails; EXIT and SIGTERM during a transfer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "support/eventually.h"
+#include "support/kestrel_process.h"
+#include "support/pty_machine.h"
+#include "support/shell_command.h"
+#include "support/temp_dir.h"
+#include "support/transfer_fixture.h"
+#include "support/transfer_keys.h"
+#include "support/user_script.h"
+
+namespace kestrel::testing {
+namespace {
+
+bool on_path(const std::string& program) {
+    return run_shell("command -v " + program + " >/dev/null && echo yes") == "yes\n";
+}
+
+// A process that has ended: gone, or a zombie that nobody has reaped yet.
+bool process_ended(const std::string& pid_text) {
+    const int pid = std::atoi(pid_text.c_str());
+    if (pid <= 0) return false;
+    if (kill(pid, 0) != 0) return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_field, name, state;
+    stat >> pid_field >> name >> state;
+    return state == "Z";
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* tool;  // the package's program, to skip without it
+    const char* send_cmd;
+    const char* receive_cmd;
+    // The far end: receives into its directory, or sends the file named.
+    const char* peer_receive;
+    const char* peer_send;
+};
+
+const ProgramCase kPrograms[] = {
+    {"Zmodem", "sz", "sz -b \"$@\"", "rz -b", "rz -b", "sz -b"},
+    {"Kermit", "gkermit", "gkermit -i -s \"$@\"", "gkermit -i -r", "gkermit -i -r",
+     "gkermit -i -s"},
+};
+
+constexpr size_t kSize = 300 * 1024;
+
+TEST(ProgramProtocol, ZmodemAndKermitMoveExactBytesBothWays) {
+    for (const ProgramCase& c : kPrograms)
+        if (!on_path(c.tool)) GTEST_SKIP() << c.tool << " is not installed (scripts/install-deps)";
+    for (const ProgramCase& c : kPrograms) {
+        SCOPED_TRACE(c.name);
+        for (bool send : {true, false}) {
+            SCOPED_TRACE(send ? "kestrel sends" : "kestrel receives");
+            TempDir host;
+            const std::string file = pattern_bytes(kSize, send ? 3 : 4);
+            // The far end stays up after its program has ended, as a host's line would.
+            const std::string peer = send ? std::string(c.peer_receive)
+                                          : std::string(c.peer_send) + " " + host.file("file.bin");
+            if (!send) host.write("file.bin", file);
+            PtyMachine m("cd " + host.path() + " && " + peer + " 2>peer.log; sleep 30", 60000,
+                         short_delay_unit());
+            m.machine.set_line_programs({c.send_cmd, c.receive_cmd});
+            m.program.set_start_protocol(Protocol::program);
+            if (send) m.dir.write("file.bin", file);
+            UserScript user(m);
+            user.then(
+                [] { return true; },
+                [&] {
+                    m.type(send ? shift_f3_keys("file.bin\r\r") : shift_f4_keys("file.bin\r\r"));
+                });
+            user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
+            m.run();
+            EXPECT_TRUE(user.printed(send ? "Transmission completed."
+                                          : "Transmission completed . . . File saved"))
+                << m.machine.progress().note << "\n"
+                << host.read("peer.log");
+            const std::string arrived = send ? host.read("file.bin") : m.dir.read("file.bin");
+            EXPECT_EQ(arrived.size(), file.size());
+            EXPECT_TRUE(arrived == file);
+            EXPECT_NE(m.machine.progress().note.find("ended with status 0"), std::string::npos)
+                << m.machine.progress().note;
+        }
+    }
+}
+
+// The program fails: its status and its last line of standard error are shown, the program's
+// failure texts are printed and nothing is said to be saved; a receive leaves no file behind.
+TEST(ProgramProtocol, AProgramThatFailsIsShownWithItsStatusAndError) {
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "send" : "receive");
+        PtyMachine m("sleep 30", 20000, short_delay_unit());
+        const std::string fails = "echo \"progress\" >&2; echo \"cannot move $1\" >&2; exit 3";
+        m.machine.set_line_programs({fails, fails});
+        m.program.set_start_protocol(Protocol::program);
+        m.dir.write("file.bin", "data");
+        UserScript user(m);
+        user.then(
+            [] { return true; },
+            [&] { m.type(send ? shift_f3_keys("file.bin\r\r") : shift_f4_keys("in.bin\r\r")); });
+        user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
+        m.run();
+        EXPECT_TRUE(
+            user.printed("External Computer did not acknowledge data\r\nFile not "
+                         "transfered"));
+        EXPECT_TRUE(user.printed("Keyboard now in control."));
+        EXPECT_FALSE(user.printed("Transmission completed"));
+        EXPECT_FALSE(user.printed("saved"));
+        const std::string option = send ? "--send-cmd" : "--receive-cmd";
+        EXPECT_EQ(m.machine.progress().note,
+                  option + " ended with status 3: cannot move " + (send ? "file.bin" : "in.bin"));
+        EXPECT_FALSE(m.dir.exists("in.bin"));
+    }
+}
+
+// EXIT typed while the program waits for a host that never answers ends it within a second,
+// one that leaves SIGTERM alone too (its group gets SIGKILL), whatever it started; then EXIT
+// asks as always.
+TEST(ProgramProtocol, ExitDuringATransferEndsTheProgramWithinASecond) {
+    struct Case {
+        const char* name;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"sz", "echo $$ > prog.pid; echo $$ > child.pid; exec sz -b \"$@\""},
+        {"a program that leaves SIGTERM alone",
+         "trap '' TERM; echo $$ > prog.pid; sleep 30 & echo $! > child.pid; wait; wait"},
+    };
+    if (!on_path("sz")) GTEST_SKIP() << "sz is not installed (scripts/install-deps)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyMachine m("cat >/dev/null", 20000, short_delay_unit());
+        m.machine.set_line_programs({c.command, c.command});
+        m.program.set_start_protocol(Protocol::program);
+        m.dir.write("file.bin", pattern_bytes(kSize));
+        UserScript user(m);
+        std::chrono::steady_clock::time_point typed;
+        long asked_ms = -1;
+        user.then([] { return true; }, [&] { m.type(shift_f3_keys("file.bin\r\r")); });
+        user.then([&] { return m.dir.exists("child.pid") && m.dir.read("child.pid").size() > 1; },
+                  [&] {
+                      typed = std::chrono::steady_clock::now();
+                      m.type("\033E");
+                  });
+        user.then([&] { return user.printed("EXIT to MS-DOS"); },
+                  [&] {
+                      asked_ms =
+                          static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - typed)
+                                                .count());
+                      m.type("Y");
+                  });
+        EXPECT_EQ(m.run(), 0);
+        EXPECT_GE(asked_ms, 0);
+        EXPECT_LT(asked_ms, 1000);
+        EXPECT_TRUE(process_ended(m.dir.read("prog.pid")));
+        EXPECT_TRUE(process_ended(m.dir.read("child.pid")));
+        EXPECT_TRUE(user.printed("File not transfered"));
+        EXPECT_EQ(m.machine.progress().note.rfind("--send-cmd stopped by EXIT", 0), 0u)
+            << m.machine.progress().note;
+    }
+}
+
+// kestrel itself, given the commands on its command line: SIGTERM during a transfer ends the
+// program and kestrel within a second, and the parting line says what became of the program.
+TEST(ProgramProtocol, SigtermDuringATransferEndsTheProgramAndKestrelWithinASecond) {
+    if (!on_path("sz")) GTEST_SKIP() << "sz is not installed (scripts/install-deps)";
+    TempDir dir;
+    dir.write("file.bin", pattern_bytes(kSize));
+    KestrelProcess kestrel(dir, {"--j2", "exec:cat >/dev/null", "--send-cmd",
+                                 "echo $$ > prog.pid; exec sz -b \"$@\"", "--delay-unit", "10"});
+    kestrel.type(shift_f3_keys("file.bin\r\r"));
+    ASSERT_TRUE(eventually(
+        [&] { return dir.exists("prog.pid") && dir.read("prog.pid").size() > 1; }, 10000));
+    kestrel.signal(SIGTERM);
+    const long ms = kestrel.ms_to_end(5000);
+    EXPECT_GE(ms, 0) << "kestrel did not end";
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(kestrel.status(), 128 + SIGTERM);
+    EXPECT_TRUE(process_ended(dir.read("prog.pid")));
+    EXPECT_NE(kestrel.standard_error().find("kestrel: --send-cmd stopped: kestrel is ending"),
+              std::string::npos)
+        << kestrel.standard_error();
+}
+
+}  // namespace
+}  // namespace kestrel::testing
