@@ -94,6 +94,42 @@ TEST(ProgramProtocol, ZmodemAndKermitMoveExactBytesBothWays) {
     }
 }
 
+// The program runs in the current drive's directory, where received files arrive, and gets the
+// file's name as "$1": the bare name of a file there, the whole host path of one elsewhere.
+TEST(ProgramProtocol, TheProgramRunsInTheCurrentDrivesDirectoryWithTheNameAsItsArgument) {
+    struct Case {
+        bool send;
+        const char* typed;
+        bool elsewhere;  // the file lies on drive C, not on the current drive A
+    };
+    const Case cases[] = {
+        {true, "file.bin\r", false}, {false, "in.bin\r", false}, {true, "C:FILE.BIN\r", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PtyMachine m("sleep 30", 20000, short_delay_unit());
+        TempDir drive_a;
+        ASSERT_TRUE(m.files.add_drive('A', drive_a.path()));
+        ASSERT_TRUE(m.files.select_drive(0));
+        const std::string command = "printf '%s|' \"$#\" \"$@\" \"$(pwd)\" > got.txt";
+        m.machine.set_line_programs({command, command});
+        m.program.set_start_protocol(Protocol::program);
+        drive_a.write("file.bin", "a");
+        m.dir.write("file.bin", "c");
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] {
+                      m.type(c.send ? shift_f3_keys(std::string(c.typed) + "\r")
+                                    : shift_f4_keys(std::string(c.typed) + "\r"));
+                  });
+        user.then([&] { return user.transfer_ended(); }, [&] { m.machine.request_exit(0); });
+        m.run();
+        const std::string name = c.elsewhere ? m.dir.file("file.bin")
+                                 : c.send    ? "file.bin"
+                                             : "in.bin";
+        EXPECT_EQ(drive_a.read("got.txt"), "1|" + name + "|" + drive_a.path() + "|");
+    }
+}
+
 // The program fails: its status and its last line of standard error are shown, the program's
 // failure texts are printed and nothing is said to be saved; a receive leaves no file behind.
 TEST(ProgramProtocol, AProgramThatFailsIsShownWithItsStatusAndError) {
