@@ -161,16 +161,23 @@ TEST(ProgramProtocol, AProgramThatFailsIsShownWithItsStatusAndError) {
 
 // EXIT typed while the program waits for a host that never answers ends it within a second,
 // one that leaves SIGTERM alone too (its group gets SIGKILL), whatever it started; then EXIT
-// asks as always.
+// asks as always. Ctrl C ends it the same way and leaves kestrel running.
 TEST(ProgramProtocol, ExitDuringATransferEndsTheProgramWithinASecond) {
     struct Case {
         const char* name;
         const char* command;
+        const char* key;
+        const char* then;  // what the program shows once the transfer has ended
+        const char* note;
     };
+    const char* const sz = "echo $$ > prog.pid; echo $$ > child.pid; exec sz -b \"$@\"";
     const Case cases[] = {
-        {"sz", "echo $$ > prog.pid; echo $$ > child.pid; exec sz -b \"$@\""},
-        {"a program that leaves SIGTERM alone",
-         "trap '' TERM; echo $$ > prog.pid; sleep 30 & echo $! > child.pid; wait; wait"},
+        {"sz, EXIT", sz, "\033E", "EXIT to MS-DOS", "--send-cmd stopped by EXIT"},
+        {"a program that leaves SIGTERM alone, EXIT",
+         "trap '' TERM; echo $$ > prog.pid; sleep 30 & echo $! > child.pid; wait; wait", "\033E",
+         "EXIT to MS-DOS", "--send-cmd stopped by EXIT"},
+        {"sz, Ctrl C", sz, "\003", "Keyboard now in control.",
+         "--send-cmd stopped from the keyboard"},
     };
     if (!on_path("sz")) GTEST_SKIP() << "sz is not installed (scripts/install-deps)";
     for (const Case& c : cases) {
@@ -181,29 +188,31 @@ TEST(ProgramProtocol, ExitDuringATransferEndsTheProgramWithinASecond) {
         m.dir.write("file.bin", pattern_bytes(kSize));
         UserScript user(m);
         std::chrono::steady_clock::time_point typed;
-        long asked_ms = -1;
+        long ended_ms = -1;
         user.then([] { return true; }, [&] { m.type(shift_f3_keys("file.bin\r\r")); });
         user.then([&] { return m.dir.exists("child.pid") && m.dir.read("child.pid").size() > 1; },
                   [&] {
                       typed = std::chrono::steady_clock::now();
-                      m.type("\033E");
+                      m.type(c.key);
                   });
-        user.then([&] { return user.printed("EXIT to MS-DOS"); },
+        user.then([&] { return user.printed(c.then); },
                   [&] {
-                      asked_ms =
+                      ended_ms =
                           static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::chrono::steady_clock::now() - typed)
                                                 .count());
-                      m.type("Y");
+                      if (std::string(c.key) == "\033E")
+                          m.type("Y");
+                      else
+                          m.machine.request_exit(0);
                   });
         EXPECT_EQ(m.run(), 0);
-        EXPECT_GE(asked_ms, 0);
-        EXPECT_LT(asked_ms, 1000);
+        EXPECT_GE(ended_ms, 0);
+        EXPECT_LT(ended_ms, 1000);
         EXPECT_TRUE(process_ended(m.dir.read("prog.pid")));
         EXPECT_TRUE(process_ended(m.dir.read("child.pid")));
         EXPECT_TRUE(user.printed("File not transfered"));
-        EXPECT_EQ(m.machine.progress().note.rfind("--send-cmd stopped by EXIT", 0), 0u)
-            << m.machine.progress().note;
+        EXPECT_EQ(m.machine.progress().note.rfind(c.note, 0), 0u) << m.machine.progress().note;
     }
 }
 

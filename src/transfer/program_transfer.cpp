@@ -81,7 +81,7 @@ Entry Transfer::run_program(bool send, std::string_view name) {
         m.progress().set_note(std::string(option) + " could not be started: " + error);
         return Entry::NoAckAbort;
     }
-    m.progress().set_note({});
+    m.progress().set_note(std::string(option) + " running (Ctrl C ends it): " + command);
     Stop stop = Stop::None;
     uint32_t shown = 0;
     try {
