@@ -1,17 +1,25 @@
 // The protocol program on the line, for real over a pty: Zmodem through sz and rz (lrzsz) and
 // Kermit through gkermit run by kestrel against the same tools on the far end of an exec: line,
-// both ways; a program that fails; EXIT and SIGTERM during a transfer.
+// both ways, and over a telnet connection; a program that fails; EXIT and SIGTERM during a
+// transfer.
 #include <gtest/gtest.h>
+#include <libtelnet.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/eventually.h"
 #include "support/kestrel_process.h"
+#include "support/loopback_listener.h"
 #include "support/pty_machine.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
@@ -91,6 +99,136 @@ TEST(ProgramProtocol, ZmodemAndKermitMoveExactBytesBothWays) {
             EXPECT_NE(m.machine.progress().note.find("ended with status 0"), std::string::npos)
                 << m.machine.progress().note;
         }
+    }
+}
+
+// A telnet host that runs one program on the connection, as a login would: binary both ways,
+// its data relayed to the program's standard input and output (a socket pair) by a thread.
+class TelnetProgramHost {
+  public:
+    TelnetProgramHost(int connection, const std::string& dir, const std::string& command)
+        : fd_(connection) {
+        static const telnet_telopt_t options[] = {
+            {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+            {-1, 0, 0},
+        };
+        telnet_ = telnet_init(options, &TelnetProgramHost::on_event, 0, this);
+        telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+        telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+        int pair[2];
+        socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(pair[1], 0);
+            dup2(pair[1], 1);
+            close(pair[0]);
+            close(pair[1]);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pair[1]);
+        program_ = pair[0];
+        thread_ = std::thread([this] { relay(); });
+    }
+    ~TelnetProgramHost() {
+        stop_ = true;
+        thread_.join();
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        telnet_free(telnet_);
+        close(program_);
+        close(fd_);
+    }
+    bool ended() const { return ended_; }
+    int status() const { return status_; }
+
+  private:
+    static void on_event(telnet_t*, telnet_event_t* ev, void* self) {
+        auto* host = static_cast<TelnetProgramHost*>(self);
+        if (ev->type == TELNET_EV_SEND) write_all(host->fd_, ev->data.buffer, ev->data.size);
+        if (ev->type == TELNET_EV_DATA && !host->program_gone_)
+            host->program_gone_ = !write_all(host->program_, ev->data.buffer, ev->data.size);
+    }
+    static bool write_all(int fd, const char* data, size_t n) {
+        while (n > 0) {
+            const ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
+            if (w <= 0) return false;
+            data += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    void relay() {
+        char buf[4096];
+        while (!stop_) {
+            pollfd p[2] = {{fd_, POLLIN, 0}, {program_, POLLIN, 0}};
+            poll(p, program_gone_ ? 1 : 2, 20);
+            if (p[0].revents & (POLLIN | POLLHUP)) {
+                const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+                if (n > 0) telnet_recv(telnet_, buf, static_cast<size_t>(n));
+            }
+            if (!program_gone_ && (p[1].revents & (POLLIN | POLLHUP))) {
+                const ssize_t n = recv(program_, buf, sizeof buf, 0);
+                if (n > 0)
+                    telnet_send(telnet_, buf, static_cast<size_t>(n));
+                else
+                    program_gone_ = true;
+            }
+            int status = 0;
+            if (!ended_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                ended_ = true;
+            }
+        }
+    }
+
+    int fd_;
+    int program_ = -1;
+    pid_t pid_ = -1;
+    telnet_t* telnet_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<int> status_{-1};
+    bool program_gone_ = false;
+};
+
+// Zmodem over telnet: the data's 255 bytes are doubled on the way and single again on arrival,
+// by the line's backend, around the relay.
+TEST(ProgramProtocol, ZmodemOverATelnetConnection) {
+    if (!on_path("sz")) GTEST_SKIP() << "sz is not installed (scripts/install-deps)";
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "kestrel sends" : "kestrel receives");
+        TempDir dir, host_dir;
+        std::string file = pattern_bytes(kSize, 9);
+        file.replace(1000, 600, 600, '\xFF');  // runs of IAC, escaped in both directions
+        (send ? dir : host_dir).write("file.bin", file);
+        LoopbackListener listener;
+        const std::string mark = "; s=$?; echo $s > done; exit $s";
+        KestrelProcess kestrel(
+            dir, {"--j2", "telnet:127.0.0.1:" + std::to_string(listener.port()), "--send-cmd",
+                  "sz -b \"$@\"" + mark, "--receive-cmd", "rz -b" + mark, "--delay-unit", "10"});
+        const int connection = listener.accept_one();
+        ASSERT_GE(connection, 0);
+        TelnetProgramHost host(connection, host_dir.path(), send ? "rz -b" : "sz -b file.bin");
+        kestrel.type(send ? shift_f3_keys("file.bin\r\r") : shift_f4_keys("file.bin\r\r"));
+        ASSERT_TRUE(eventually([&] { return dir.exists("done") && host.ended(); }, 30000));
+        usleep(300000);  // the end of the transfer, then EXIT
+        kestrel.type("\033EY");
+        ASSERT_TRUE(kestrel.wait_for_end(10000));
+        EXPECT_EQ(dir.read("done"), "0\n");
+        EXPECT_EQ(host.status(), 0);
+        const std::string arrived = (send ? host_dir : dir).read("file.bin");
+        EXPECT_EQ(arrived.size(), file.size());
+        EXPECT_TRUE(arrived == file);
+        const std::string option = send ? "--send-cmd" : "--receive-cmd";
+        EXPECT_NE(kestrel.standard_error().find("kestrel: " + option + " ended with status 0"),
+                  std::string::npos)
+            << kestrel.standard_error();
     }
 }
 
