@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/eventually.h"
+#include "support/headless_run.h"
 #include "support/kestrel_process.h"
 #include "support/loopback_listener.h"
 #include "support/pty_machine.h"
@@ -72,12 +73,15 @@ TEST(ProgramProtocol, ZmodemAndKermitMoveExactBytesBothWays) {
             SCOPED_TRACE(send ? "kestrel sends" : "kestrel receives");
             TempDir host;
             const std::string file = pattern_bytes(kSize, send ? 3 : 4);
-            // The far end stays up after its program has ended, as a host's line would.
+            // The far end stays up after its program has ended, as a host's line would. Its
+            // program gets pipes: sz flushes its terminal's output as it ends, which on a pty
+            // can throw away its last "OO", and rz would wait 10 seconds for it.
             const std::string peer = send ? std::string(c.peer_receive)
                                           : std::string(c.peer_send) + " " + host.file("file.bin");
             if (!send) host.write("file.bin", file);
-            PtyMachine m("cd " + host.path() + " && " + peer + " 2>peer.log; sleep 30", 60000,
-                         short_delay_unit());
+            PtyMachine m("cd " + host.path() + " && python3 " + test_program("line_relay.py") +
+                             " --pipes -- sh -c '" + peer + " 2>peer.log'; sleep 30",
+                         60000, short_delay_unit());
             m.machine.set_line_programs({c.send_cmd, c.receive_cmd});
             m.program.set_start_protocol(Protocol::program);
             if (send) m.dir.write("file.bin", file);
@@ -295,6 +299,22 @@ TEST(ProgramProtocol, AProgramThatFailsIsShownWithItsStatusAndError) {
                   option + " ended with status 3: cannot move " + (send ? "file.bin" : "in.bin"));
         EXPECT_FALSE(m.dir.exists("in.bin"));
     }
+}
+
+// The far end hangs up while the program waits for it: the program is ended, the transfer
+// fails, and kestrel ends as the hangup says.
+TEST(ProgramProtocol, TheLineGoingAwayEndsTheProgram) {
+    PtyMachine m("sleep 1", 20000, short_delay_unit());
+    const std::string command = "echo $$ > prog.pid; sleep 30";
+    m.machine.set_line_programs({command, command});
+    m.program.set_start_protocol(Protocol::program);
+    m.dir.write("file.bin", "data");
+    UserScript user(m);
+    user.then([] { return true; }, [&] { m.type(shift_f3_keys("file.bin\r\r")); });
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_TRUE(process_ended(m.dir.read("prog.pid")));
+    EXPECT_EQ(m.machine.progress().note, "--send-cmd stopped: the line has gone");
+    EXPECT_FALSE(user.printed("Transmission completed"));
 }
 
 // EXIT typed while the program waits for a host that never answers ends it within a second,

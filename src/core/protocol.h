@@ -94,10 +94,24 @@ inline constexpr ProtocolInfo kProtocols[] = {
     {Protocol::srec, "srec", "S-records", std::nullopt, Protocol::intel_hex,
      Routine::hex_send_source, Routine::hex_await_colon, Routine::no_ack_abort, Routine::hex_retry,
      0x06, true, false, true, false, kAsciiBufferLimit, false, 128, RecordSyntax::s_records},
-    {Protocol::program, "program", "Program", std::nullopt, Protocol::xmodem,
-     Routine::xmodem_send_start, Routine::xmodem_await_block, Routine::xmodem_nak,
-     Routine::xmodem_first_retry, 0x06, false, false, false, false, kXmodemBufferLimit, false, 128,
-     RecordSyntax::intel_hex, true},
+    // The routines are Xmodem's, which the setup record then holds as for Xmodem; they never
+    // run.
+    {.protocol = Protocol::program,
+     .cli_name = "program",
+     .screen_name = "Program",
+     .setup_byte = std::nullopt,
+     .family = Protocol::xmodem,
+     .send = Routine::xmodem_send_start,
+     .receive = Routine::xmodem_await_block,
+     .send_fault = Routine::xmodem_nak,
+     .receive_fault = Routine::xmodem_first_retry,
+     .ack_char = 0x06,
+     .text = false,
+     .text_file = false,
+     .records = false,
+     .blocks = false,
+     .buffer_limit = kXmodemBufferLimit,
+     .program = true},
 };
 
 constexpr const ProtocolInfo& protocol_info(Protocol p) {

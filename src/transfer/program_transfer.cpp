@@ -109,8 +109,11 @@ Entry Transfer::run_program(bool send, std::string_view name) {
             if (!moved) m.wait(WaitKind::IdleArmed, kQuietWaitUs);
         }
     } catch (const ExitRequested&) {
+        // A signal, or the line's hangup when that ends kestrel.
         run.stop();
-        m.progress().set_note(std::string(option) + " stopped: kestrel is ending");
+        m.progress().set_note(std::string(option) + (run.line_lost()
+                                                         ? " stopped: the line has gone"
+                                                         : " stopped: kestrel is ending"));
         throw;
     }
 
