@@ -319,7 +319,8 @@ TEST(ProgramProtocol, TheLineGoingAwayEndsTheProgram) {
 
 // EXIT typed while the program waits for a host that never answers ends it within a second,
 // one that leaves SIGTERM alone too (its group gets SIGKILL), whatever it started; then EXIT
-// asks as always. Ctrl C ends it the same way and leaves kestrel running.
+// asks as always; a program that floods the line or its standard error leaves EXIT working.
+// Ctrl C ends it the same way and leaves kestrel running.
 TEST(ProgramProtocol, ExitDuringATransferEndsTheProgramWithinASecond) {
     struct Case {
         const char* name;
@@ -336,6 +337,12 @@ TEST(ProgramProtocol, ExitDuringATransferEndsTheProgramWithinASecond) {
          "EXIT to MS-DOS", "--send-cmd stopped by EXIT"},
         {"sz, Ctrl C", sz, "\003", "Keyboard now in control.",
          "--send-cmd stopped from the keyboard"},
+        {"a program that floods its standard error, EXIT",
+         "echo $$ > prog.pid; echo $$ > child.pid; exec yes >&2", "\033E", "EXIT to MS-DOS",
+         "--send-cmd stopped by EXIT"},
+        {"a program that floods the line, EXIT",
+         "echo $$ > prog.pid; echo $$ > child.pid; exec yes", "\033E", "EXIT to MS-DOS",
+         "--send-cmd stopped by EXIT"},
     };
     if (!on_path("sz")) GTEST_SKIP() << "sz is not installed (scripts/install-deps)";
     for (const Case& c : cases) {

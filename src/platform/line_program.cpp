@@ -165,7 +165,8 @@ bool LineProgram::program_to_line() {
 bool LineProgram::take_errors() {
     bool moved = false;
     char buf[1024];
-    while (errors_ >= 0) {
+    // A program that floods its standard error still leaves time for the line and the keys.
+    for (int reads = 0; errors_ >= 0 && reads < 64; ++reads) {
         const ssize_t r = ::read(errors_, buf, sizeof buf);
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) break;
         if (r <= 0) {

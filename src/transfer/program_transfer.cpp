@@ -106,7 +106,12 @@ Entry Transfer::run_program(bool send, std::string_view name) {
                 run.stop();
                 break;
             }
-            if (!moved) m.wait(WaitKind::IdleArmed, kQuietWaitUs);
+            // While bytes move the devices are still served (the keys, the front end, a
+            // signal); when nothing moves the wait lasts until something does.
+            if (moved)
+                m.wait(WaitKind::Service, 0);
+            else
+                m.wait(WaitKind::IdleArmed, kQuietWaitUs);
         }
     } catch (const ExitRequested&) {
         // A signal, or the line's hangup when that ends kestrel.
