@@ -3,6 +3,7 @@
 // line to the program of --send-cmd or --receive-cmd (sz, rz, gkermit, ...) until it ends. The
 // main loop and the display wait meanwhile; the program's standard error shows on the row
 // under the status line, and its exit status says whether the file moved.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ Entry Transfer::run_program(bool send, std::string_view name) {
         m.progress().set_note(std::string(option) + ": no serial port at the line's address");
         return Entry::NoAckAbort;
     }
-    LineProgram run(*port, m.environment());
+    std::optional<LineProgram> program;
+    LineProgram& run = program.emplace(*port, m.environment());
     std::string error;
     if (!run.start(command, {program_argument(host, dir)}, dir, error)) {
         m.progress().set_note(std::string(option) + " could not be started: " + error);
@@ -133,11 +135,13 @@ Entry Transfer::run_program(bool send, std::string_view name) {
     else
         m.progress().set_note(std::string(option) + " ended with status " + std::to_string(status) +
                               said);
+    const bool lost = run.line_lost();
+    program.reset();  // the relay ends: the line is the main loop's again
     if (stop == Stop::Exit) {
         p_.print_text(kNoAck);
         return p_.exit_to_dos();
     }
-    if (stop != Stop::None || run.line_lost() || status != 0) return Entry::NoAckAbort;
+    if (stop != Stop::None || lost || status != 0) return Entry::NoAckAbort;
     if (!send) {
         p_.print_text("\r\nTransmission completed . . . File saved\r\n\n");
         p_.recording().resume();
