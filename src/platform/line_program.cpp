@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/backends/child_process.h"
@@ -237,7 +238,22 @@ bool LineProgram::pump(uint64_t now_us) {
 void LineProgram::stop() {
     if (pid_ <= 0 || ended_) return;
     stopped_ = true;
-    const int status = end_child_group(pid_, 0, kStopGraceMs);
+    // The grace is counted on the clock, not in pauses, which a busy machine stretches.
+    kill(-pid_, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    while (std::chrono::steady_clock::now() < end) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_)
+            break;
+        poll(nullptr, 0, 2);
+    }
+    // Whatever it started goes too; it is reaped only now, so that its number, which is the
+    // group's, cannot have been given to another process.
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
     reap(status, 0);
     // Nothing it wrote is waited for any more.
     output_ended_ = true;

@@ -25,7 +25,7 @@ namespace kestrel {
 class LineProgram final : public EventSource {
   public:
     // A program asked to stop has this long to end after SIGTERM before its group gets SIGKILL.
-    static constexpr int kStopGraceMs = 500;
+    static constexpr int kStopGraceMs = 250;
     // After the program has ended, what it wrote last still goes to the line, for at most this.
     static constexpr uint64_t kDrainUs = 1000000;
     static constexpr size_t kLineLimit = 200;  // characters kept of an error line
