@@ -86,6 +86,15 @@ TEST(Options, EachOptionAsGiven) {
          [](const Options& o) { EXPECT_EQ(o.protocol, Protocol::intel_hex); }},
         {{"--protocol", "xmodem"},
          [](const Options& o) { EXPECT_EQ(o.protocol, Protocol::xmodem); }},
+        // The commands of the protocol program choose it, unless another protocol is named.
+        {{"--send-cmd", "sz -b \"$@\"", "--receive-cmd", "rz -b"},
+         [](const Options& o) {
+             EXPECT_EQ(o.protocol, Protocol::program);
+             EXPECT_EQ(o.send_cmd, "sz -b \"$@\"");
+             EXPECT_EQ(o.receive_cmd, "rz -b");
+         }},
+        {{"--receive-cmd", "rz -b", "--protocol", "xmodem"},
+         [](const Options& o) { EXPECT_EQ(o.protocol, Protocol::xmodem); }},
         {{"--drive", "a=" + dir.path(), "--drive", "B=" + dir.path()},
          [&](const Options& o) {
              ASSERT_EQ(o.drives.size(), 2u);
@@ -191,6 +200,7 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
         {{"--colour", "blue"}, "--colour: expected white or green or amber, not 'blue'"},
         {{"--protocol", "zmodem"},
          "--protocol: expected ascii, hex, xmodem, xmodem-crc, xmodem-1k, srec"},
+        {{"--protocol", "program"}, "--protocol program: give its commands with --send-cmd"},
         {{"--j2", "exec:"}, "--j2: exec: needs a command"},
         {{"--j1", "COM1"}, "--j1: 'COM1' is no line"},
         {{"--drive", "A"}, "--drive: expected X=DIR"},
@@ -266,10 +276,11 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
     for (const char* word :
-         {"SETUP-FILE", "--j1",    "--j2",          "--term",       "--ansi",   "--printer",
-          "--machine",  "--drive", "--delay-unit",  "--hangup",     "--ui",     "--protocol",
-          "--baud",     "--data",  "--parity",      "--stop",       "--flow",   "--dtr",
-          "--rts",      "--pulse", "--dump-screen", "--scrollback", "--version"}) {
+         {"SETUP-FILE", "--j1",          "--j2",          "--term",       "--ansi",
+          "--printer",  "--machine",     "--drive",       "--delay-unit", "--hangup",
+          "--ui",       "--protocol",    "--baud",        "--data",       "--parity",
+          "--stop",     "--flow",        "--dtr",         "--rts",        "--pulse",
+          "--send-cmd", "--receive-cmd", "--dump-screen", "--scrollback", "--version"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
     }
     // How to leave, and where the keys are told.

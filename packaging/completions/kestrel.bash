@@ -2,8 +2,8 @@
 
 # The options, as `kestrel --help` and `kestrel render --help` list them.
 _kestrel_options="-h --help --version --j1 --j2 --term --printer --machine --drive
-    --delay-unit --hangup --ui --ansi --scrollback --colour --protocol --baud --data --parity --stop
-    --flow --dtr --rts --pulse --dump-screen"
+    --delay-unit --hangup --ui --ansi --scrollback --colour --protocol --send-cmd --receive-cmd
+    --baud --data --parity --stop --flow --dtr --rts --pulse --dump-screen"
 _kestrel_render_options="-h --help -o --output --tek --ansi --machine --drive"
 
 # Profile names, from `kestrel --list` once kestrel has that option.
@@ -54,8 +54,9 @@ _kestrel_values() {
         --hangup) compgen -W "exit stay" -- "$word" ;;
         --ui) compgen -W "tty window none" -- "$word" ;;
         --colour) compgen -W "white green amber" -- "$word" ;;
-        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k srec" -- "$word" ;;
+        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k srec program" -- "$word" ;;
         --ansi) compgen -W "on off" -- "$word" ;;
+        --send-cmd | --receive-cmd) compgen -c -- "$word" ;;
         --drive)
             if [[ $word == [A-Za-z]=* ]]; then
                 compgen -d -- "${word#?=}" | sed "s|^|${word:0:2}|; s|\$|/|"

@@ -275,6 +275,18 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "(default 100)")
         ->type_name("MS")
         ->check(CLI::Range(1u, 10000u).description(""));
+    app.add_option("--send-cmd", o.send_cmd,
+                   "The protocol program's sender, kestrel's own (--protocol program,\n"
+                   "which giving it chooses): Shift F3 and F5 run /bin/sh -c CMD with\n"
+                   "the file as \"$@\", its standard input and output on the line and\n"
+                   "its working directory the current drive's: 'sz -b \"$@\"' (Zmodem),\n"
+                   "'gkermit -i -s \"$@\"' (Kermit); status 0 means the file went")
+        ->type_name("CMD");
+    app.add_option("--receive-cmd", o.receive_cmd,
+                   "The protocol program's receiver, as for --send-cmd (Shift F4, the\n"
+                   "name asked as \"$@\"; files arrive in the current drive's\n"
+                   "directory): 'rz -b' (Zmodem), 'gkermit -i -r' (Kermit)")
+        ->type_name("CMD");
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
@@ -321,6 +333,12 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         }
         device_line_options(o, baud, data_bits, parity, stop_bits, flow, dtr, rts,
                             app.count("--pulse") > 0);
+        const bool program_given = !o.send_cmd.empty() || !o.receive_cmd.empty();
+        if (!o.protocol && program_given) o.protocol = Protocol::program;
+        if (o.protocol == Protocol::program && !program_given)
+            throw UsageError(
+                "--protocol program: give its commands with --send-cmd and "
+                "--receive-cmd");
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
         for (const std::string& d : drives) {

@@ -53,6 +53,9 @@ struct Options {
     // program does not offer, --flow, --dtr, --rts, --pulse).
     StartLine line;
     DeviceSettings device;
+    // The commands of the protocol program (--protocol program): empty when not given.
+    std::string send_cmd;
+    std::string receive_cmd;
 };
 
 // What the defaults depend on outside the command line.

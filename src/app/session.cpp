@@ -68,6 +68,7 @@ int run_session(const Options& o) {
     config.delay_unit_us = o.delay_unit_ms * 1000;
     config.console_grammar = o.console_grammar;
     Machine machine(config, clock, environment, files, j1.get(), j2.get(), printer.get());
+    machine.set_line_programs({o.send_cmd, o.receive_cmd});
     machine.dos().set_command_tail(o.setup_file.empty() ? std::string() : " " + o.setup_file);
     machine.set_exit_on_hangup(PortId::J1, o.j1.hangup == HangupPolicy::Exit);
     machine.set_exit_on_hangup(PortId::J2, o.j2.hangup == HangupPolicy::Exit);

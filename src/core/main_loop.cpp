@@ -82,7 +82,7 @@ void Program::restart_hooks() {
     const bool was_tek = tek_mode();
     apply_echo_display();
     apply_protocol();
-    if (rec_.protocol_info().blocks && (line_.user_format & 0x0F) != 0x0C) {
+    if (rec_.protocol_info().eight_bit_line() && (line_.user_format & 0x0F) != 0x0C) {
         rec_.serial_config_byte(6) = line_.user_format;
         apply_serial_config();
     }

@@ -16,7 +16,7 @@ namespace kestrel {
 
 // The program's three protocols come first, in the order of their setup file bytes; kestrel's
 // own follow.
-enum class Protocol : uint8_t { ascii, intel_hex, xmodem, xmodem_crc, xmodem_1k, srec };
+enum class Protocol : uint8_t { ascii, intel_hex, xmodem, xmodem_crc, xmodem_1k, srec, program };
 
 // How records are written: Intel-hex's ":" records, or Motorola's S-records.
 enum class RecordSyntax : uint8_t { intel_hex, s_records };
@@ -64,6 +64,13 @@ struct ProtocolInfo {
     bool ask_crc = false;
     uint16_t send_block = 128;
     RecordSyntax syntax = RecordSyntax::intel_hex;
+    // A program of this machine moves the file (--send-cmd, --receive-cmd): the transfer
+    // commands ask for the file and hand the line to it instead of running the routines, with
+    // eight bits and no parity on the line.
+    bool program = false;
+
+    // Eight bits and no parity on the line while the protocol runs.
+    constexpr bool eight_bit_line() const { return blocks || program; }
 };
 
 inline constexpr ProtocolInfo kProtocols[] = {
@@ -87,6 +94,24 @@ inline constexpr ProtocolInfo kProtocols[] = {
     {Protocol::srec, "srec", "S-records", std::nullopt, Protocol::intel_hex,
      Routine::hex_send_source, Routine::hex_await_colon, Routine::no_ack_abort, Routine::hex_retry,
      0x06, true, false, true, false, kAsciiBufferLimit, false, 128, RecordSyntax::s_records},
+    // The routines are Xmodem's, which the setup record then holds as for Xmodem; they never
+    // run.
+    {.protocol = Protocol::program,
+     .cli_name = "program",
+     .screen_name = "Program",
+     .setup_byte = std::nullopt,
+     .family = Protocol::xmodem,
+     .send = Routine::xmodem_send_start,
+     .receive = Routine::xmodem_await_block,
+     .send_fault = Routine::xmodem_nak,
+     .receive_fault = Routine::xmodem_first_retry,
+     .ack_char = 0x06,
+     .text = false,
+     .text_file = false,
+     .records = false,
+     .blocks = false,
+     .buffer_limit = kXmodemBufferLimit,
+     .program = true},
 };
 
 constexpr const ProtocolInfo& protocol_info(Protocol p) {

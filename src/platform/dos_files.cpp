@@ -154,6 +154,10 @@ const std::string& DosFileSystem::last_cause() const {
     return impl_->cause;
 }
 
+std::string DosFileSystem::current_directory() const {
+    return impl_->drives.current_dir(impl_->drives.current());
+}
+
 std::string DosFileSystem::host_path(std::string_view name) const {
     DosPath p = impl_->drives.resolve(name, false);
     return p.ok() ? p.host_path() : std::string();

@@ -110,6 +110,8 @@ class DosFileSystem {
     // The host path a DOS name stands for, resolved as open() resolves it (for messages and
     // tests); empty when the name cannot be used.
     std::string host_path(std::string_view name) const;
+    // The host directory that is the current drive's current directory.
+    std::string current_directory() const;
 
   private:
     struct Impl;

@@ -39,6 +39,11 @@ class Environment {
     // Lets time pass outside the program: waits at most `max_us` microseconds (kForever: until
     // something happens) for device or user activity, then serves what is ready.
     virtual void wait(WaitKind kind, uint64_t max_us) = 0;
+    // A source that comes and goes while the program runs (a protocol program on the line)
+    // joins the waits from add() until remove(); an environment that watches no descriptors
+    // leaves it to be served by its owner.
+    virtual void add(EventSource*) {}
+    virtual void remove(EventSource*) {}
 };
 
 }  // namespace kestrel

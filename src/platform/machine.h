@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -28,6 +29,13 @@ constexpr uint16_t kZ100J2Address = 0xEC;
 constexpr uint16_t kZ200J1Address = 0x3F8;
 constexpr uint16_t kZ200J2Address = 0x2F8;
 enum class PortId : uint8_t { J1 = 0, J2 = 1 };
+
+// kestrel's own: the commands of the protocol program on the line (--send-cmd and
+// --receive-cmd), empty where none was given.
+struct LinePrograms {
+    std::string send;
+    std::string receive;
+};
 
 struct MachineConfig {
     MachineType type = MachineType::Z100;
@@ -179,6 +187,9 @@ class Machine {
 
     Dos& dos() { return dos_; }
 
+    void set_line_programs(LinePrograms programs) { line_programs_ = std::move(programs); }
+    const LinePrograms& line_programs() const { return line_programs_; }
+
     // The file a transfer moves, for the front end to show.
     TransferProgress& progress() { return progress_; }
     const TransferProgress& progress() const { return progress_; }
@@ -260,6 +271,7 @@ class Machine {
     Printer printer_;
     Dos dos_;
     TransferProgress progress_;
+    LinePrograms line_programs_;
     SerialConfig line_config_{};
     SerialPort* line_port_;
     int spin_ = 0;

@@ -23,8 +23,8 @@ class DescriptorWait {
 class PollEnvironment final : public Environment {
   public:
     explicit PollEnvironment(Clock& clock) : clock_(clock) {}
-    void add(EventSource* source) { sources_.push_back(source); }
-    void remove(EventSource* source);
+    void add(EventSource* source) override { sources_.push_back(source); }
+    void remove(EventSource* source) override;
     // Blocks through `wait` instead of ppoll(); nullptr goes back to ppoll().
     void set_descriptor_wait(DescriptorWait* wait) { descriptor_wait_ = wait; }
     void wait(WaitKind kind, uint64_t max_us) override;

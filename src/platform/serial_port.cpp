@@ -178,6 +178,16 @@ void SerialPort::put(uint8_t ch) {
     if (backend_->fd() < 0 || out_count_ >= kOutputSize / 2) flush();
 }
 
+size_t SerialPort::put_raw(const uint8_t* buf, size_t n) {
+    if (hangup_reported_) return n;
+    const size_t taken = std::min(n, output_room());
+    for (size_t i = 0; i < taken; ++i)
+        out_[(out_head_ + out_count_ + i) % kOutputSize] = buf[i];
+    out_count_ += taken;
+    flush();
+    return taken;
+}
+
 void SerialPort::flush() {
     while (out_count_ > 0) {
         size_t n = std::min(out_count_, kOutputSize - out_head_);

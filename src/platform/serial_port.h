@@ -67,6 +67,10 @@ class SerialPort final : public EventSource {
         return config_.translations() ? translate_input(ch) : ch;
     }
     void put(uint8_t ch);
+    // Queues bytes as they are, without the output translations (a protocol program's own
+    // traffic); returns how many were taken. A line whose far end has gone takes them all.
+    size_t put_raw(const uint8_t* buf, size_t n);
+    size_t output_room() const { return kOutputSize - out_count_; }
     const SerialConfig& config() const { return config_; }
     void set_config(const SerialConfig& config);
 

@@ -68,6 +68,11 @@ class Transfer {
     Entry start_receive(std::string_view name);
     // The size and time report of a send, as written to the screen.
     std::string size_report() const;
+    // The protocol program (kestrel's own): true, with the command aborted, when the option
+    // for the direction gave none; run_program hands the line to it once the dialogue has the
+    // file `name` (the file to send is open).
+    bool program_missing(bool send);
+    Entry run_program(bool send, std::string_view name);
 
     // --- Send buffer ---
     void fill_send_buffer();

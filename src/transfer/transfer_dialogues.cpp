@@ -80,6 +80,10 @@ Entry Transfer::send_file_prompted() {
 
 Entry Transfer::send_command(bool xon_xoff, bool prompted) {
     if (p_.files().in_use() != FileUse::none) finish_file_in_use();
+    const bool program = protocol().program;
+    if (program && program_missing(true)) return Entry::Restart;
+    // A protocol program paces itself: no prompt character is asked.
+    if (program) prompted = false;
     prepare_send(xon_xoff, prompted);
     DialogueLines& lines = p_.parts().lines();
     if (prompted) {
@@ -115,11 +119,13 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
         take_text(s_.end_text, text_of(lines.line_input()));
     }
     take_text(s_.command, lines.find_entry(command));
-    return start_send(name);
+    return program ? run_program(true, name) : start_send(name);
 }
 
 Entry Transfer::receive_file() {
     if (p_.files().in_use() != FileUse::none) finish_file_in_use();
+    const bool program = protocol().program;
+    if (program && program_missing(false)) return Entry::Restart;
     prepare_receive();
     p_.parts().tek_leave_quiet();
     p_.open_popup(kDialogueRows, true);
@@ -129,9 +135,12 @@ Entry Transfer::receive_file() {
     if (found == OpenResult::Cancelled) return Entry::Restart;
     if (found == OpenResult::Opened) p_.files().close_file();
     const std::string name(named->text);
-    if (!p_.files().create_file_confirm(name)) return Entry::Restart;
-    p_.files().set_in_use(FileUse::transfer);
-    s_.direction = TransferDirection::Receive;
+    // A protocol program makes the files it receives itself.
+    if (!program) {
+        if (!p_.files().create_file_confirm(name)) return Entry::Restart;
+        p_.files().set_in_use(FileUse::transfer);
+        s_.direction = TransferDirection::Receive;
+    }
     p_.print_text(kReceiveCommandQuestion);
     const std::optional<uint8_t> command = tag_of(lines.line_input());
     if (!protocol().text) {
@@ -141,7 +150,7 @@ Entry Transfer::receive_file() {
         take_text(s_.end_text, text_of(lines.line_input()));
     }
     take_text(s_.command, lines.find_entry(command));
-    return start_receive(name);
+    return program ? run_program(false, name) : start_receive(name);
 }
 
 }  // namespace kestrel

@@ -180,7 +180,7 @@ void Transfer::line_hung_up(bool keep_running) {
 // --- Xmodem's line format and start ---
 
 void Transfer::xmodem_line_format() {
-    if (!protocol().blocks) return;
+    if (!protocol().eight_bit_line()) return;
     uint8_t& format = p_.record().serial_config_byte(6);
     if ((format & 0x0F) == 0x0C) return;
     format = kNoParityFormat;

@@ -63,6 +63,8 @@ class SteppedEnvironment final : public Environment {
   public:
     SteppedEnvironment(Environment& inner, Clock& clock, uint64_t limit_us);
     void wait(WaitKind kind, uint64_t max_us) override;
+    void add(EventSource* source) override { inner_.add(source); }
+    void remove(EventSource* source) override { inner_.remove(source); }
     // A step before each wait, given its kind; true when it acted as a user would (typed a key)
     // and the program goes on at once, without the wait.
     std::function<bool(WaitKind)> before_wait;
