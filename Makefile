@@ -31,8 +31,13 @@ run:
 	cmake --build $(BUILD) --target kestrel -j $(JOBS)
 	@$(BUILD)/kestrel $(ARGS) || echo "make run: kestrel ended with exit status $$?"
 
+# The tests on the virtual clock run once; those of real programs, terminals and X servers in
+# real time get a second run where the first fails, since a machine that runs them all at once
+# can starve one of them past its time limits.
 test: build
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE 'interop|window'
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L 'interop|window' \
+		--repeat until-pass:2
 
 # The fast inner loop: the tests of one piece and of the whole program on the test machine.
 check: build
