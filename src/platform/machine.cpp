@@ -64,7 +64,12 @@ void Machine::line_put(uint8_t ch) {
 void Machine::line_set_config(const SerialConfig& config) {
     line_config_ = config;
     uint16_t a = config.port_address();
-    line_port_ = a == j1_.address() ? &j1_ : a == j2_.address() ? &j2_ : nullptr;
+    SerialPort* port = a == j1_.address() ? &j1_ : a == j2_.address() ? &j2_ : nullptr;
+    if (port != line_port_ && line_tap_) {
+        if (line_port_) line_port_->set_tap(nullptr);
+        if (port) port->set_tap(line_tap_);
+    }
+    line_port_ = port;
     if (line_port_) line_port_->set_config(config);
 }
 
@@ -80,6 +85,11 @@ Machine::LineRate Machine::line_rate() const {
 void Machine::line_end_exact_rate() {
     if (!line_port_) return;
     if (SerialDevice* device = line_port_->backend().serial_device()) device->end_exact_rate();
+}
+
+void Machine::set_line_tap(LineTap* tap) {
+    if (line_port_) line_port_->set_tap(tap);
+    line_tap_ = tap;
 }
 
 uint16_t Machine::rom_word(uint16_t segment, uint16_t offset) const {

@@ -147,6 +147,9 @@ class Machine {
     // The program has chosen a baud rate of its own: the device's rate of its own ends, and
     // the baud code rules from now on.
     void line_end_exact_rate();
+    // The tap that sees what the line carries (line_tap.h): it follows the line to the port
+    // that the configuration names. nullptr for none.
+    void set_line_tap(LineTap* tap);
 
     // The printer device.
     void printer_put(uint8_t ch) {
@@ -274,6 +277,7 @@ class Machine {
     LinePrograms line_programs_;
     SerialConfig line_config_{};
     SerialPort* line_port_;
+    LineTap* line_tap_ = nullptr;
     int spin_ = 0;
     uint8_t service_tick_ = 0;
     uint64_t last_service_us_ = 0;

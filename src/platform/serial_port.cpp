@@ -105,6 +105,8 @@ void SerialPort::read_backend() {
     while (staging_end_ < kStagingSize) {
         const size_t want = kStagingSize - staging_end_;
         const size_t n = backend_->read(&staging_[staging_end_], want);
+        if (tap_ && n > 0) [[unlikely]]
+            tap_->received(&staging_[staging_end_], n, tap_time());
         staging_end_ += n;
         if (!clock_ || backend_->fd() < 0) {
             streaming_ = n >= ReadPacing::kFewBytes;
@@ -193,6 +195,8 @@ void SerialPort::flush() {
         size_t n = std::min(out_count_, kOutputSize - out_head_);
         size_t w = backend_->write(&out_[out_head_], n);
         if (w == 0) break;
+        if (tap_) [[unlikely]]
+            tap_->sent(&out_[out_head_], w, tap_time());
         out_head_ = (out_head_ + w) % kOutputSize;
         out_count_ -= w;
     }

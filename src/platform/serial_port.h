@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/line_backend.h"
+#include "platform/line_tap.h"
 #include "platform/read_pacing.h"
 #include "platform/serial_config.h"
 
@@ -49,6 +50,8 @@ class SerialPort final : public EventSource {
     LineBackend& backend() { return *backend_; }
     const LineBackend& backend() const { return *backend_; }
     void set_backend(LineBackend* backend);
+    // The tap that sees every block read from the backend and written to it; nullptr for none.
+    void set_tap(LineTap* tap) { tap_ = tap; }
 
     // BIOS line functions.
     uint8_t status() {
@@ -135,6 +138,7 @@ class SerialPort final : public EventSource {
   private:
     uint8_t status_slow();
     uint8_t translate_input(uint8_t ch) const;
+    uint64_t tap_time() const { return clock_ ? clock_->now_us() : 0; }
     void fill_area();
     void read_backend();
     bool reading() const {
@@ -146,6 +150,7 @@ class SerialPort final : public EventSource {
 
     uint16_t address_;
     LineBackend* backend_;
+    LineTap* tap_ = nullptr;
     bool interrupt_like_ = false;
     SerialConfig config_{};
     uint8_t command_ = 0x27;
