@@ -28,12 +28,21 @@ LineStatusRow::LineStatusRow(Machine& machine, Show show, std::string j1_spec, s
     show_(shown_);
 }
 
-// A notice comes first, so that a row cut short by a long device name still says it.
+void LineStatusRow::follow_log(const LineLog* log) {
+    log_ = log;
+    service(nullptr, 0, 0);
+}
+
+// A notice comes first, so that a row cut short by a long device name still says it; then a log
+// that cannot be written.
 std::string LineStatusRow::text() {
     std::string row;
     for (PortId id : {PortId::J1, PortId::J2}) {
         const std::string& notice = notices_[static_cast<int>(id)];
         if (!notice.empty()) row += (id == PortId::J1 ? "J1: " : "J2: ") + notice + "  ";
+    }
+    if (log_) {
+        if (const std::optional<std::string> failure = log_->failure()) row += *failure + "  ";
     }
     row += "kestrel";
     for (PortId id : {PortId::J1, PortId::J2}) {
@@ -67,6 +76,7 @@ LineStatusRow::PortState LineStatusRow::state(PortId id) const {
 
 uint64_t LineStatusRow::deadline_us() const {
     if (state(PortId::J1) != shown_state_[0] || state(PortId::J2) != shown_state_[1]) return 0;
+    if (log_ && log_->failures() != shown_log_failures_) return 0;
     return notice_until_us_ != 0 ? notice_until_us_ : kForever;
 }
 
@@ -76,6 +86,7 @@ void LineStatusRow::service(const pollfd*, int, uint64_t now_us) {
         notice_until_us_ = 0;
     }
     shown_state_ = {state(PortId::J1), state(PortId::J2)};
+    if (log_) shown_log_failures_ = log_->failures();
     std::string now = text();
     if (now == shown_) return;
     shown_ = std::move(now);

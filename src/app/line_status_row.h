@@ -4,8 +4,8 @@
 // their levels (DTR, RTS, CTS, DSR, DCD, RI: "+" raised, "-" dropped), for one that has vanished
 // the name it is awaited under; for a port whose far end has hung up and which stays closed,
 // what ended and that a typed key opens it again; and, first, for a few seconds a notice about a
-// port (a key of kestrel's own that its line cannot follow). It follows the ports as the machine
-// serves them.
+// port (a key of kestrel's own that its line cannot follow), then, once the line's log cannot be
+// written, why. It follows the ports and the log as the machine serves them.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/line_log.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
 
@@ -25,6 +26,9 @@ class LineStatusRow final : public EventSource {
     using Show = std::function<void(std::string_view)>;
     // `show` gets the text at once and whenever it changes.
     LineStatusRow(Machine& machine, Show show, std::string j1_spec, std::string j2_spec);
+
+    // The log whose failure the row tells first; nullptr for none.
+    void follow_log(const LineLog* log);
 
     // The row's text for the ports' present state.
     std::string text();
@@ -54,6 +58,8 @@ class LineStatusRow final : public EventSource {
     std::array<PortState, 2> shown_state_{};
     std::array<std::string, 2> notices_;
     uint64_t notice_until_us_ = 0;  // 0: no notice shown
+    const LineLog* log_ = nullptr;
+    uint32_t shown_log_failures_ = 0;
 };
 
 }  // namespace kestrel

@@ -290,6 +290,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
+    LogOptionText log;
+    add_log_options(app, log);
     app.add_flag("--version", version, "Print the version and exit");
 
     try {
@@ -339,6 +341,11 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
             throw UsageError(
                 "--protocol program: give its commands with --send-cmd and "
                 "--receive-cmd");
+        try {
+            o.log = log_options(log);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(e.what());
+        }
         if (printer.empty()) throw UsageError("--printer: expected PATH, '|COMMAND' or none");
         o.printer = printer == "none" || printer.front() == '|' ? printer : absolute(printer);
         for (const std::string& d : drives) {

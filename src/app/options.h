@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log_options.h"
 #include "core/line_choices.h"
 #include "core/protocol.h"
 #include "platform/machine.h"
@@ -56,6 +57,7 @@ struct Options {
     // The commands of the protocol program (--protocol program): empty when not given.
     std::string send_cmd;
     std::string receive_cmd;
+    LogOptions log;  // the line's log
 };
 
 // What the defaults depend on outside the command line.

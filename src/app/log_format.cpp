@@ -1,0 +1,187 @@
+#include "app/log_format.h"
+
+#include <array>
+#include <cstdio>
+
+#include "app/text_log_lines.h"
+#include "platform/z19_parser.h"
+
+namespace kestrel {
+
+namespace {
+
+class RawLog final : public LogFormatter {
+  public:
+    void received(const uint8_t* data, size_t n, uint64_t, std::string& out) override {
+        out.append(reinterpret_cast<const char*>(data), n);
+    }
+    void sent(const uint8_t*, size_t, uint64_t, std::string&) override {}
+    void finish(std::string&) override {}
+};
+
+constexpr const char* kReceivedMark = "< ";
+constexpr const char* kSentMark = "> ";
+
+class TextLog final : public LogFormatter {
+  public:
+    TextLog(LogStamp stamp, bool with_sent)
+        : stamp_(stamp),
+          with_sent_(with_sent),
+          lines_([this](const std::string& text, uint64_t at_us) {
+              write_line(text, at_us, kReceivedMark);
+          }),
+          parser_(lines_) {}
+
+    void received(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) override {
+        out_ = &out;
+        lines_.set_time(at_us);
+        for (size_t taken = 0; taken < n;)
+            taken += parser_.write_run(data + taken, n - taken, false);
+    }
+
+    void sent(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) override {
+        if (!with_sent_) return;
+        out_ = &out;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t b = data[i];
+            if (b == '\n' && after_cr_) {
+                after_cr_ = false;
+                continue;
+            }
+            after_cr_ = b == '\r';
+            if (b == '\r' || b == '\n') {
+                write_line(typed_, typed_started_ ? typed_at_us_ : at_us, kSentMark);
+                typed_.clear();
+                typed_started_ = false;
+                continue;
+            }
+            if (!typed_started_) {
+                typed_started_ = true;
+                typed_at_us_ = at_us;
+            }
+            put_visible(b);
+        }
+    }
+
+    void finish(std::string& out) override {
+        out_ = &out;
+        lines_.finish();
+        if (typed_started_) write_line(typed_, typed_at_us_, kSentMark);
+        typed_.clear();
+        typed_started_ = false;
+    }
+
+  private:
+    void put_visible(uint8_t b) {
+        if (b >= 0x80) {
+            typed_ += "M-";
+            b &= 0x7F;
+        }
+        if (b < 0x20) {
+            typed_ += '^';
+            typed_ += static_cast<char>(b + 0x40);
+        } else if (b == 0x7F) {
+            typed_ += "^?";
+        } else {
+            typed_ += static_cast<char>(b);
+        }
+    }
+
+    void write_line(const std::string& text, uint64_t at_us, const char* mark) {
+        stamp_.put(at_us, *out_);
+        if (with_sent_) *out_ += mark;
+        *out_ += text;
+        if (with_sent_ && text.empty()) out_->pop_back();  // "<" alone, no trailing blank
+        *out_ += '\n';
+    }
+
+    LogStamp stamp_;
+    bool with_sent_;
+    TextLogLines lines_;
+    Z19Parser<TextLogLines> parser_;
+    std::string* out_ = nullptr;
+    std::string typed_;
+    bool typed_started_ = false;
+    uint64_t typed_at_us_ = 0;
+    bool after_cr_ = false;
+};
+
+class HexLog final : public LogFormatter {
+  public:
+    static constexpr size_t kRow = 16;
+    static constexpr uint64_t kGapUs = 1000000;
+
+    HexLog(LogStamp stamp, bool with_sent) : stamp_(stamp), with_sent_(with_sent) {}
+
+    void received(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) override {
+        add(data, n, at_us, false, out);
+    }
+    void sent(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) override {
+        if (with_sent_) add(data, n, at_us, true, out);
+    }
+    void finish(std::string& out) override { write_row(out); }
+
+  private:
+    void add(const uint8_t* data, size_t n, uint64_t at_us, bool sent, std::string& out) {
+        if (length_ > 0 && (sent != sent_ || at_us - last_us_ > kGapUs)) write_row(out);
+        last_us_ = at_us;
+        for (size_t i = 0; i < n; ++i) {
+            if (length_ == 0) {
+                sent_ = sent;
+                row_at_us_ = at_us;
+            }
+            row_[length_++] = data[i];
+            if (length_ == kRow) write_row(out);
+        }
+    }
+
+    void write_row(std::string& out) {
+        if (length_ == 0) return;
+        stamp_.put(row_at_us_, out);
+        if (with_sent_) out += sent_ ? kSentMark : kReceivedMark;
+        uint64_t& offset = offsets_[sent_ ? 1 : 0];
+        char text[16];
+        std::snprintf(text, sizeof text, "%08llx  ", static_cast<unsigned long long>(offset));
+        out += text;
+        for (size_t i = 0; i < kRow; ++i) {
+            if (i < length_) {
+                std::snprintf(text, sizeof text, "%02x ", row_[i]);
+                out += text;
+            } else {
+                out += "   ";
+            }
+            if (i == 7) out += ' ';
+        }
+        out += " |";
+        for (size_t i = 0; i < length_; ++i)
+            out += row_[i] >= 0x20 && row_[i] < 0x7F ? static_cast<char>(row_[i]) : '.';
+        out += "|\n";
+        offset += length_;
+        length_ = 0;
+    }
+
+    LogStamp stamp_;
+    bool with_sent_;
+    std::array<uint8_t, kRow> row_{};
+    size_t length_ = 0;
+    bool sent_ = false;
+    uint64_t row_at_us_ = 0;
+    uint64_t last_us_ = 0;
+    uint64_t offsets_[2] = {0, 0};
+};
+
+}  // namespace
+
+std::unique_ptr<LogFormatter> make_log_formatter(const LogOptions& options, LogStamp stamp) {
+    switch (options.format) {
+        case LogFormat::text:
+            return std::make_unique<TextLog>(stamp, options.sent);
+        case LogFormat::hex:
+            return std::make_unique<HexLog>(stamp, options.sent);
+        case LogFormat::raw:
+            break;
+    }
+    return std::make_unique<RawLog>();
+}
+
+}  // namespace kestrel
