@@ -13,13 +13,17 @@
 #include "app/crash_trigger.h"
 #include "app/end_report.h"
 #include "app/line_keys.h"
+#include "app/line_log.h"
 #include "app/line_status_row.h"
 #include "app/make_front_end.h"
 #include "core/program.h"
 #include "platform/backends/backend_factory.h"
+#include "platform/line_tap.h"
+#include "platform/line_traffic.h"
 #include "platform/machine.h"
 #include "platform/poll_environment.h"
 #include "ui/front_end.h"
+#include "ui/line_monitor.h"
 #include "ui/screen_dump.h"
 
 namespace kestrel {
@@ -29,6 +33,12 @@ namespace {
 std::string working_directory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+int64_t epoch_now_us() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 bool write_screen_dump(const std::string& path, const Screen& screen) {
@@ -58,6 +68,20 @@ int run_session(const Options& o) {
     }
 
     WallClock clock;
+    // What the line carries goes to the log and, for a front end with a screen, to the monitor
+    // of the line.
+    LineTaps taps;
+    std::unique_ptr<LineLog> log;
+    if (!o.log.file.empty()) {
+        log =
+            std::make_unique<LineLog>(o.log, LogStamp(o.log.time, clock.now_us(), epoch_now_us()));
+        taps.add(log.get());
+    }
+    std::unique_ptr<LineTraffic> traffic;
+    if (o.ui != UiKind::None) {
+        traffic = std::make_unique<LineTraffic>();
+        taps.add(traffic.get());
+    }
     PollEnvironment environment(clock);
     DosFileSystem files(working_directory());
     for (const DriveMapping& d : o.drives)
@@ -75,6 +99,7 @@ int run_session(const Options& o) {
     environment.add(&machine.port(PortId::J1));
     environment.add(&machine.port(PortId::J2));
     environment.add(&machine.printer());
+    if (!taps.empty()) machine.set_line_tap(&taps);
 
     std::unique_ptr<FrontEnd> front_end;
     try {
@@ -83,9 +108,13 @@ int run_session(const Options& o) {
         std::fprintf(stderr, "kestrel: %s\n", e.what());
         return 1;
     }
+    if (traffic)
+        front_end->set_line_monitor(
+            std::make_unique<LineMonitor>(*traffic, LineMonitor::local_time(clock.now_us())));
     LineStatusRow status_row(
         machine, [&front_end](std::string_view text) { front_end->set_status(text); }, o.j1.spec,
         o.j2.spec);
+    status_row.follow_log(log.get());
     front_end->on_own_key(
         [&](OwnKey key) { act_on_line_key(machine, status_row, key, clock.now_us()); });
     report_unset_modem_lines(machine, status_row, o.device.dtr || o.device.rts, clock.now_us());
@@ -103,6 +132,8 @@ int run_session(const Options& o) {
     printer->flush();
     for (PortId id : {PortId::J1, PortId::J2})
         machine.port(id).flush();
+    machine.set_line_tap(nullptr);
+    if (log) log->close();
     environment.set_descriptor_wait(nullptr);
     environment.remove(&status_row);
     environment.remove(front_end.get());
@@ -112,6 +143,10 @@ int run_session(const Options& o) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
     }
     if (!end_note.empty()) std::fprintf(stderr, "kestrel: %s\n", end_note.c_str());
+    if (log) {
+        if (const std::optional<std::string> failure = log->failure())
+            std::fprintf(stderr, "kestrel: %s\n", failure->c_str());
+    }
     std::fputs(setup_file_report(program->setup().file()).c_str(), stderr);
     std::fputs(note_report(machine.progress().note).c_str(), stderr);
     if (const auto& wait = machine.ended_key_wait())

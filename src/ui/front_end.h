@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "platform/poll_environment.h"
 #include "platform/transfer_progress.h"
 #include "ui/key_table.h"
+#include "ui/line_monitor.h"
 
 namespace kestrel {
 
@@ -32,6 +34,10 @@ class FrontEnd : public EventSource {
     // Called with each of kestrel's own keys (key_table.h) in its turn among the typed keys.
     using OwnKeyHandler = std::function<void(OwnKey key)>;
     void on_own_key(OwnKeyHandler handler) { on_own_key_ = std::move(handler); }
+
+    // The monitor of the line, which a key of kestrel's view (Ctrl Alt H, view_keys.h) shows in
+    // place of the screen and takes away again; without one the key does nothing.
+    void set_line_monitor(std::unique_ptr<LineMonitor> monitor) { monitor_ = std::move(monitor); }
 
     // The row under the status line: what the lines are wired to.
     virtual void set_status(std::string_view text) = 0;
@@ -65,10 +71,21 @@ class FrontEnd : public EventSource {
     }
     const OwnKeyHandler& own_key_handler() const { return on_own_key_; }
 
+    // The monitor while it is shown in place of the screen, else nullptr.
+    LineMonitor* shown_monitor() const { return monitor_shown_ ? monitor_.get() : nullptr; }
+    // Shows the monitor, or the screen again; false when there is no monitor to show.
+    bool toggle_line_monitor() {
+        if (!monitor_) return false;
+        monitor_shown_ = !monitor_shown_;
+        return true;
+    }
+
   private:
     SignalCatcher* signals_;
     EndRequest on_end_request_;
     OwnKeyHandler on_own_key_;
+    std::unique_ptr<LineMonitor> monitor_;
+    bool monitor_shown_ = false;
 };
 
 }  // namespace kestrel

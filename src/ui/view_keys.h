@@ -6,6 +6,8 @@
 //                             is not sent
 //   Ctrl Alt S                on a terminal of 24 rows: the 25th line over the 24th row, or
 //                             the host's row again
+//   Ctrl Alt H                the monitor of the line (line_monitor.h) in place of the screen,
+//                             or the screen again; typed keys go on to the host meanwhile
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,7 @@
 
 namespace kestrel {
 
-enum class ViewKey : uint8_t { PageUp, PageDown, Line25 };
+enum class ViewKey : uint8_t { PageUp, PageDown, Line25, LineMonitor };
 
 // A view key and how many decoded keys came before it.
 struct ViewKeyAt {

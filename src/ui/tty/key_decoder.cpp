@@ -9,6 +9,7 @@ namespace kestrel {
 namespace {
 
 constexpr uint8_t kCtrlS = 0x13;
+constexpr uint8_t kCtrlH = 0x08;
 
 // The modifier bits of an xterm modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4, Meta 8);
 // Meta counts as Alt.
@@ -97,11 +98,11 @@ void alt_codes(uint8_t ch, std::string& keys) {
 }  // namespace
 
 // A character typed with Alt that came as its eighth bit: Alt ESC is ESC and the ESC key, as
-// ESC ESC gives it, and Ctrl Alt S the view's key, as ESC Ctrl S gives it.
+// ESC ESC gives it, and Ctrl Alt S and H the view's keys, as ESC Ctrl S and ESC Ctrl H give them.
 void KeyDecoder::meta_codes(uint8_t byte, std::string& keys) {
     const uint8_t ch = byte & 0x7F;
-    if (ch == kCtrlS) {
-        view_key(ViewKey::Line25, keys);
+    if (ch == kCtrlS || ch == kCtrlH) {
+        view_key(ch == kCtrlS ? ViewKey::Line25 : ViewKey::LineMonitor, keys);
         return;
     }
     if (ch == kEsc) {
@@ -230,6 +231,9 @@ void KeyDecoder::after_escape(uint8_t byte, std::string& keys) {
         case kCtrlS:  // Ctrl Alt S
             view_key(ViewKey::Line25, keys);
             return;
+        case kCtrlH:  // Ctrl Alt H
+            view_key(ViewKey::LineMonitor, keys);
+            return;
         default:
             alt_codes(byte, keys);
     }
@@ -321,6 +325,10 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
     if (other_key) {
         const int code = final_byte == 'u' ? params_[0] : params_[2];
         const bool ctrl_alt = (mods & (kKeyCtrl | kKeyAlt)) == (kKeyCtrl | kKeyAlt);
+        if (ctrl_alt && !(mods & kKeyShift) && (code | 0x20) == 'h') {
+            view_key(ViewKey::LineMonitor, keys);
+            return;
+        }
         if (ctrl_alt && code < 0x80) {
             if (const std::optional<OwnKey> own =
                     ctrl_alt_own_key(static_cast<uint8_t>(code), mods & kKeyShift))

@@ -114,6 +114,9 @@ void TtyFrontend::take_view_keys(size_t decoded_from) {
             case ViewKey::Line25:
                 line25_toggled_ = !line25_toggled_;
                 break;
+            case ViewKey::LineMonitor:
+                if (toggle_line_monitor()) pacer_.redraw_all();
+                break;
         }
     }
     typed_up_to(keys.size());
@@ -146,7 +149,9 @@ void TtyFrontend::follow_overlay(bool status_changed, uint64_t now_us) {
     const Renderer::Overlay shown = overlay(now_us);
     renderer_.set_overlay(shown);
     renderer_.set_note(view_.note());
-    pacer_.set_own(static_cast<uint32_t>(shown) | static_cast<uint32_t>(view_.back()) << 2);
+    const LineMonitor* monitor = shown_monitor();
+    pacer_.set_own(static_cast<uint32_t>(shown) | static_cast<uint32_t>(view_.back()) << 2 |
+                   (monitor ? 1u << 3 | static_cast<uint32_t>(monitor->changes()) << 4 : 0));
 }
 
 Renderer::Overlay TtyFrontend::overlay(uint64_t now_us) const {
@@ -184,14 +189,16 @@ void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
 }
 
 // The text as the renderer draws it (the scrollback's view of it while that is away from the
-// live screen), or the picture while the plane holds pixels.
+// live screen), or the picture while the plane holds pixels; the monitor of the line in their
+// place while it is shown.
 void TtyFrontend::draw_frame() {
     const Screen& screen = console_.screen();
+    LineMonitor* monitor = shown_monitor();
     if (video_ && video_->graphics_changes != checked_graphics_) {
         plane_blank_ = plane_is_blank(*video_);
         checked_graphics_ = video_->graphics_changes;
     }
-    const bool picture = video_ && !plane_blank_ && view_.live();
+    const bool picture = video_ && !plane_blank_ && view_.live() && !monitor;
     if (picture != picture_mode_) {
         if (picture) {
             picture_.invalidate();
@@ -206,7 +213,9 @@ void TtyFrontend::draw_frame() {
         renderer_.invalidate();
         picture_.invalidate();
     }
-    if (picture_mode_) {
+    if (monitor) {
+        renderer_.draw(monitor->screen(), out_);
+    } else if (picture_mode_) {
         compose_screen_picture(console_, *video_, true, composed_);
         picture_.draw(composed_, screen, out_);
     } else if (view_.live()) {

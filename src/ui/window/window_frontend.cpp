@@ -257,6 +257,11 @@ void WindowFrontend::key_down(const SDL_Keysym& keysym, bool repeat, uint64_t no
         return;
     }
     if (keysym.sym == SDLK_s && ctrl && alt && !shift) return;  // the terminal's 25th line key
+    if (keysym.sym == SDLK_h && ctrl && alt && !shift) {
+        decoder_.key_taken();
+        if (!repeat && toggle_line_monitor()) pacer_.redraw_all();
+        return;
+    }
     decoder_.set_modes(KeyModes{console_.crosshair_keys()});
     std::string& keys = pending_keys_.decoded();
     const size_t before = keys.size();
@@ -298,19 +303,23 @@ void WindowFrontend::blink(uint64_t now_us) {
 
 // The cursor's blink phase and the bell's flash, which the frame shows besides the screen.
 uint32_t WindowFrontend::own_look() const {
+    const LineMonitor* monitor = shown_monitor();
     return (cursor_on_ ? 1u : 0u) | (flash_on_ ? 2u : 0u) |
-           static_cast<uint32_t>(view_.back()) << 2;
+           static_cast<uint32_t>(view_.back()) << 2 |
+           (monitor ? 1u << 3 | static_cast<uint32_t>(monitor->changes()) << 4 : 0);
 }
 
 void WindowFrontend::draw(uint64_t now_us) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     const WindowLayout layout = window_layout(surface->w, surface->h);
-    if (view_.live()) {
+    static const VideoMemory kNoPixels;
+    if (LineMonitor* monitor = shown_monitor()) {
+        compose_screen_picture(monitor->screen(), nullptr, kNoPixels, false, picture_);
+    } else if (view_.live()) {
         compose_screen_picture(console_, video_, cursor_on_, picture_);
     } else {
         // The kept rows have no pixels: what the plane holds belongs to the live screen.
-        static const VideoMemory kNoPixels;
         view_.compose(console_.screen(), view_screen_);
         compose_screen_picture(view_screen_, console_.control_glyph_table(), kNoPixels, false,
                                picture_);

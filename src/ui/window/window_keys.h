@@ -25,6 +25,8 @@ class WindowKeyDecoder {
 
     // A key pressed or repeated: its SDL key code and the SDL modifier state.
     void key_down(int32_t sym, uint16_t mod, std::string& keys);
+    // A key that the front end took for itself: the text composed for it is dropped.
+    void key_taken() { text_use_ = TextUse::Dropped; }
     // The text composed for the key pressed last (UTF-8).
     void text(std::string_view utf8, std::string& keys);
 
