@@ -91,7 +91,10 @@ class TextLog final : public LogFormatter {
         stamp_.put(at_us, *out_);
         if (with_sent_) *out_ += mark;
         *out_ += text;
-        if (with_sent_ && text.empty()) out_->pop_back();  // "<" alone, no trailing blank
+        if (text.empty()) {  // an empty line: no blank after its stamp or mark
+            while (!out_->empty() && out_->back() == ' ')
+                out_->pop_back();
+        }
         *out_ += '\n';
     }
 
