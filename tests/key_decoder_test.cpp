@@ -4,6 +4,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace kestrel {
 namespace {
@@ -203,6 +204,26 @@ TEST(KeyDecoder, DeleteIsDeleteWhereBackspaceGivesControlH) {
 
 // Every character of U+0080-U+00FF is the key its low seven bits give with Alt, as the ESC
 // form of Alt gives it.
+// Ctrl Alt H, the monitor of the line, in each form a terminal sends it: a key of the view, in
+// its place among the keys typed with it, which go on; other Ctrl Alt letters stay ESC and the
+// code.
+TEST(KeyDecoder, CtrlAltHIsTheLineMonitorsViewKey) {
+    for (const std::string& ctrl_alt_h :
+         {std::string("\033\x08"), std::string("\xc2\x88"), std::string("\x88"),
+          std::string("\033[27;7;104~"), std::string("\033[104;7u")}) {
+        SCOPED_TRACE(ctrl_alt_h);
+        KeyDecoder decoder;
+        std::string keys;
+        feed(decoder, "ab" + ctrl_alt_h + "c\033\x01", 0, keys);
+        decoder.expire(kLater, keys);
+        EXPECT_EQ(keys, "abc\033\x01");
+        const ViewKeys view = decoder.take_view_keys();
+        ASSERT_EQ(view.size(), 1u);
+        EXPECT_EQ(view[0].key, ViewKey::LineMonitor);
+        EXPECT_EQ(view[0].at, 2u);
+    }
+}
+
 TEST(KeyDecoder, EightBitMetaInUtf8IsAltAsTheEscFormIs) {
     for (int code = 0x80; code <= 0xFF; ++code) {
         const std::string utf8 = {static_cast<char>(0xC0 | code >> 6),

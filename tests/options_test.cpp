@@ -49,6 +49,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.dump_screen, "");
     EXPECT_EQ(o.scrollback, 10000u);
     EXPECT_FALSE(o.protocol);
+    EXPECT_EQ(o.log.file, "");
 }
 
 TEST(Options, EachOptionAsGiven) {
@@ -59,6 +60,28 @@ TEST(Options, EachOptionAsGiven) {
     };
     const Case cases[] = {
         {{"MY.DAT"}, [](const Options& o) { EXPECT_EQ(o.setup_file, "MY.DAT"); }},
+        {{"--log", "line.log"},
+         [](const Options& o) {
+             EXPECT_EQ(o.log.file, cwd_file("line.log"));
+             EXPECT_EQ(o.log.format, LogFormat::raw);
+             EXPECT_EQ(o.log.time, LogTime::none);
+             EXPECT_FALSE(o.log.sent);
+             EXPECT_FALSE(o.log.append);
+         }},
+        {{"--log", "/tmp/l", "--log-format", "hex", "--log-time", "delta", "--log-sent",
+          "--log-append"},
+         [](const Options& o) {
+             EXPECT_EQ(o.log.file, "/tmp/l");
+             EXPECT_EQ(o.log.format, LogFormat::hex);
+             EXPECT_EQ(o.log.time, LogTime::delta);
+             EXPECT_TRUE(o.log.sent);
+             EXPECT_TRUE(o.log.append);
+         }},
+        {{"--log", "/tmp/l", "--log-format", "text", "--log-time", "iso"},
+         [](const Options& o) {
+             EXPECT_EQ(o.log.format, LogFormat::text);
+             EXPECT_EQ(o.log.time, LogTime::iso);
+         }},
         {{"--j1", "/dev/ttyUSB0", "--j2", "tcp:host:23"},
          [](const Options& o) {
              EXPECT_EQ(o.j1.spec, "/dev/ttyUSB0");
@@ -212,6 +235,12 @@ TEST(Options, MistakesAreReportedWithExitCodeTwo) {
         {{"--scrollback", "1000001"}, "scrollback"},
         {{"--printer", ""}, "--printer: expected PATH"},
         {{"--frobnicate"}, "--frobnicate"},
+        {{"--log", "l", "--log-format", "pcap"}, "--log-format: expected raw or text or hex"},
+        {{"--log", "l", "--log-time", "utc"}, "--log-time: expected none or iso or ms or delta"},
+        {{"--log", "l", "--log-time", "ms"}, "--log-time: a raw log holds the received bytes"},
+        {{"--log", "l", "--log-sent"}, "--log-sent: a raw log holds the received bytes alone"},
+        {{"--log-format", "text"}, "--log-format: no --log FILE given"},
+        {{"--log-append"}, "--log-append: no --log FILE given"},
         {{"ONE.DAT", "TWO.DAT"}, "TWO.DAT"},
         {{"--baud", "115200"}, "--baud: is for a serial device, and neither --j1 nor --j2"},
         {{"--j1", "tcp:h:1", "--flow", "none"}, "--flow: is for a serial device"},
@@ -276,11 +305,12 @@ TEST(Options, HelpExplainsEveryOptionAndPointsToTheKeyMap) {
     EXPECT_FALSE(cl.run);
     EXPECT_EQ(cl.exit_code, 0);
     for (const char* word :
-         {"SETUP-FILE", "--j1",          "--j2",          "--term",       "--ansi",
-          "--printer",  "--machine",     "--drive",       "--delay-unit", "--hangup",
-          "--ui",       "--protocol",    "--baud",        "--data",       "--parity",
-          "--stop",     "--flow",        "--dtr",         "--rts",        "--pulse",
-          "--send-cmd", "--receive-cmd", "--dump-screen", "--scrollback", "--version"}) {
+         {"SETUP-FILE",   "--j1",          "--j2",          "--term",       "--ansi",
+          "--printer",    "--machine",     "--drive",       "--delay-unit", "--hangup",
+          "--ui",         "--protocol",    "--baud",        "--data",       "--parity",
+          "--stop",       "--flow",        "--dtr",         "--rts",        "--pulse",
+          "--send-cmd",   "--receive-cmd", "--dump-screen", "--scrollback", "--log",
+          "--log-format", "--log-time",    "--log-sent",    "--log-append", "--version"}) {
         EXPECT_NE(cl.output.find(word), std::string::npos) << word;
     }
     // How to leave, and where the keys are told.
