@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -367,6 +368,48 @@ TEST_F(WindowOnXvfb, ShiftPgUpAndTheWheelShowTheRowsAboveTheScreen) {
         },
         shown))
         << listing(rows_shown(shown));
+    EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
+}
+
+// Ctrl Alt H: the monitor of the line in place of the screen (its rows read back through the
+// screen font, sent ones in reverse video), typing going on to the shell, and the same key
+// bringing back the screen as the shell has drawn it meanwhile.
+TEST_F(WindowOnXvfb, CtrlAltHShowsTheMonitorOfTheLineAndBringsBackTheScreen) {
+    start({"--j2", "exec:/bin/sh"}, {"PS1=$ "});
+    RgbImage shown;
+    ASSERT_TRUE(shows([&](const RgbImage& s) { return rows_shown(s)[23] == "$"; }, shown))
+        << listing(rows_shown(shown));
+    xdotool("type --delay 20 'echo one'");
+    xdotool("key Return");
+    ASSERT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "one"); }, shown))
+        << listing(rows_shown(shown));
+
+    xdotool("key ctrl+alt+h");
+    const std::regex sent(R"(\d\d:\d\d:\d\d\.\d\d\d > 0D {47}\.)");
+    const std::regex received(
+        R"(\d\d:\d\d:\d\d\.\d\d\d < 0D 0A 6F 6E 65 0D 0A 24 20 {23}\.\.one\.\.\$)");
+    auto monitor_shows = [&](const RgbImage& s) {
+        const std::vector<std::string> rows = rows_shown(s);
+        bool has_sent = false, has_received = false;
+        for (const std::string& row : rows) {
+            has_sent = has_sent || std::regex_match(row, sent);
+            has_received = has_received || std::regex_match(row, received);
+        }
+        return has_sent && has_received && rows[24].rfind(" Line monitor  < received", 0) == 0;
+    };
+    EXPECT_TRUE(shows(monitor_shows, shown)) << listing(rows_shown(shown));
+
+    xdotool("type --delay 20 'echo two'");
+    xdotool("key Return");
+    xdotool("key ctrl+alt+h");
+    EXPECT_TRUE(shows(
+        [&](const RgbImage& s) {
+            const std::vector<std::string> rows = rows_shown(s);
+            return rows[21] == "$ echo two" && rows[22] == "two" && rows[23] == "$";
+        },
+        shown))
+        << listing(rows_shown(shown));
+
     EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
 }
 
