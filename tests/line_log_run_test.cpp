@@ -1,12 +1,16 @@
 // The log of the line in whole runs of kestrel: a flood logged raw equals the bytes, on each
 // kind of line; a stop signal in the middle of a flood leaves a whole log; a log that cannot be
 // written is reported once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -197,6 +201,33 @@ TEST(LogRun, ALogThatCannotBeWrittenIsReportedOnce) {
         EXPECT_EQ(count(run.error, "cannot write the log"), 1u) << run.error;
         EXPECT_NE(run.error.find(c.report), std::string::npos) << run.error;
     }
+}
+
+// A FIFO whose reader never reads: the run goes on, and its end waits for the reader a few
+// seconds at most, then says that the log was not written to its end.
+TEST(LogRun, AReaderOfTheLogThatDoesNotReadHoldsNeitherTheLineNorTheEnd) {
+    TempDir dir;
+    const std::string lines = numbers_up_to(2 * 1024 * 1024);
+    dir.write("lines.txt", lines);
+    const std::string last = lines.substr(lines.rfind("\r\n", lines.size() - 3) + 2,
+                                          lines.size() - lines.rfind("\r\n", lines.size() - 3) - 4);
+    ASSERT_EQ(mkfifo(dir.file("log.fifo").c_str(), 0600), 0);
+    const int reader = open(dir.file("log.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const HeadlessRun run =
+        run_headless(dir, {"--j2", raw_cat(dir.file("lines.txt")), "--log", "log.fifo"});
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    close(reader);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_LT(seconds, 15);
+    EXPECT_EQ(count(run.error, "cannot write the log"), 1u) << run.error;
+    EXPECT_NE(run.error.find("its reader took too long to take the rest"), std::string::npos)
+        << run.error;
+    EXPECT_NE(std::find(run.rows.begin(), run.rows.end(), last), run.rows.end())
+        << "the whole flood was shown, up to " << last;
 }
 
 }  // namespace

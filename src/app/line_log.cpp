@@ -1,6 +1,7 @@
 #include "app/line_log.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,7 +24,8 @@ LineLog::LineLog(const LogOptions& options, LogStamp stamp)
     : file_(options.file),
       logs_sent_(options.sent && options.format != LogFormat::raw),
       formatter_(make_log_formatter(options, stamp)) {
-    // Non-blocking, so that a FIFO with no reader fails at once instead of holding the start.
+    // Non-blocking, so that a FIFO with no reader fails at once instead of holding the start,
+    // and a reader that stops reading never holds the end (close()).
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
                       (options.append ? O_APPEND : O_TRUNC);
     fd_ = ::open(file_.c_str(), flags, 0600);  // what was typed may be in it: a password
@@ -31,8 +33,6 @@ LineLog::LineLog(const LogOptions& options, LogStamp stamp)
         fail(reason(errno));
         return;
     }
-    const int got = fcntl(fd_, F_GETFL);
-    if (got >= 0) fcntl(fd_, F_SETFL, got & ~O_NONBLOCK);
     // The writer takes no signal: they are the main thread's to catch.
     sigset_t all, before;
     sigfillset(&all);
@@ -64,7 +64,7 @@ void LineLog::take(uint8_t way, const uint8_t* data, size_t n, uint64_t at_us) {
     if (wake) wake_.notify_one();
 }
 
-void LineLog::write_out() {
+void LineLog::write_blocks() {
     std::vector<uint8_t> blocks;
     std::string out;
     bool ok = true;
@@ -121,6 +121,13 @@ void LineLog::write_out() {
     }
 }
 
+void LineLog::write_out() {
+    write_blocks();
+    std::lock_guard<std::mutex> lock(mutex_);
+    writer_done_ = true;
+    done_.notify_all();
+}
+
 bool LineLog::write_all(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -129,6 +136,14 @@ bool LineLog::write_all(const std::string& bytes) {
             done += static_cast<size_t>(w);
         } else if (w < 0 && errno == EINTR) {
             continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            // A pipe or FIFO whose reader is slow: waited for, unless the end gives up on it.
+            if (abandoned_.load(std::memory_order_relaxed)) {
+                fail("its reader took too long to take the rest");
+                return false;
+            }
+            pollfd p{fd_, POLLOUT, 0};
+            poll(&p, 1, 100);
         } else {
             fail(w < 0 ? reason(errno) : "nothing was written");
             return false;
@@ -156,10 +171,13 @@ void LineLog::close() {
     stopped_.store(true, std::memory_order_relaxed);
     if (writer_.joinable()) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             closing_ = true;
+            wake_.notify_one();
+            if (!done_.wait_for(lock, std::chrono::seconds(kCloseSeconds),
+                                [this] { return writer_done_; }))
+                abandoned_.store(true, std::memory_order_relaxed);
         }
-        wake_.notify_one();
         writer_.join();
     }
     if (fd_ >= 0 && ::close(fd_) != 0) {

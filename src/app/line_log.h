@@ -11,6 +11,7 @@
 // cause, and nothing more is taken.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,8 @@ namespace kestrel {
 class LineLog final : public LineTap {
   public:
     static constexpr size_t kMaxQueued = 64 * 1024 * 1024;
+    // The longest close() waits for a reader of a pipe or FIFO to take the rest.
+    static constexpr int kCloseSeconds = 3;
 
     // Opens the file (made anew, or appended to) and starts writing; a file that cannot be
     // opened leaves the log failed. `stamp` stamps its lines.
@@ -44,7 +47,8 @@ class LineLog final : public LineTap {
         if (logs_sent_) take(kSent, data, n, at_us);
     }
 
-    // Writes what is queued and closes the file; the log takes nothing afterwards.
+    // Writes what is queued and closes the file; the log takes nothing afterwards. A pipe whose
+    // reader has not taken everything within kCloseSeconds is left with what it took.
     void close();
 
     // Why the log stopped or lost bytes, for the user ("cannot write the log FILE: ..."); none
@@ -59,6 +63,7 @@ class LineLog final : public LineTap {
 
     void take(uint8_t way, const uint8_t* data, size_t n, uint64_t at_us);
     void write_out();
+    void write_blocks();
     bool write_all(const std::string& bytes);
     void fail(const std::string& why);
 
@@ -69,6 +74,9 @@ class LineLog final : public LineTap {
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable done_;
+    bool writer_done_ = false;
+    std::atomic<bool> abandoned_{false};
     std::vector<uint8_t> queue_;  // blocks: the way, the instant, the length, the bytes
     bool writer_asleep_ = false;
     bool closing_ = false;
