@@ -138,27 +138,38 @@ class HexLog final : public LogFormatter {
         }
     }
 
+    // hexdump -C's row, made by hand: a flood's rows must be made faster than they come.
     void write_row(std::string& out) {
         if (length_ == 0) return;
+        static constexpr char kDigits[] = "0123456789abcdef";
         stamp_.put(row_at_us_, out);
         if (with_sent_) out += sent_ ? kSentMark : kReceivedMark;
         uint64_t& offset = offsets_[sent_ ? 1 : 0];
-        char text[16];
-        std::snprintf(text, sizeof text, "%08llx  ", static_cast<unsigned long long>(offset));
-        out += text;
+        char text[96];
+        char* p = text;
+        const int digits = offset > 0xFFFFFFFFu ? 16 : 8;  // as %08llx widens
+        for (int i = digits - 1; i >= 0; --i)
+            *p++ = kDigits[(offset >> (4 * i)) & 15];
+        *p++ = ' ';
+        *p++ = ' ';
         for (size_t i = 0; i < kRow; ++i) {
             if (i < length_) {
-                std::snprintf(text, sizeof text, "%02x ", row_[i]);
-                out += text;
+                *p++ = kDigits[row_[i] >> 4];
+                *p++ = kDigits[row_[i] & 15];
             } else {
-                out += "   ";
+                *p++ = ' ';
+                *p++ = ' ';
             }
-            if (i == 7) out += ' ';
+            *p++ = ' ';
+            if (i == 7) *p++ = ' ';
         }
-        out += " |";
+        *p++ = ' ';
+        *p++ = '|';
         for (size_t i = 0; i < length_; ++i)
-            out += row_[i] >= 0x20 && row_[i] < 0x7F ? static_cast<char>(row_[i]) : '.';
-        out += "|\n";
+            *p++ = row_[i] >= 0x20 && row_[i] < 0x7F ? static_cast<char>(row_[i]) : '.';
+        *p++ = '|';
+        *p++ = '\n';
+        out.append(text, static_cast<size_t>(p - text));
         offset += length_;
         length_ = 0;
     }
