@@ -6,7 +6,7 @@
 namespace kestrel {
 
 void LogStamp::put(uint64_t at_us, std::string& out) {
-    char text[48];
+    char text[96];
     switch (kind_) {
         case LogTime::none:
             return;
@@ -24,8 +24,8 @@ void LogStamp::put(uint64_t at_us, std::string& out) {
                 localtime_r(&secs, &t);
                 offset = t.tm_gmtoff;
             }
-            const long minutes = (offset < 0 ? -offset : offset) / 60;
-            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld ",
+            const int minutes = static_cast<int>((offset < 0 ? -offset : offset) / 60 % 6000);
+            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d ",
                           t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
                           static_cast<int>(epoch_us / 1000 % 1000), offset < 0 ? '-' : '+',
                           minutes / 60, minutes % 60);
