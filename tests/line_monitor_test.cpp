@@ -85,7 +85,7 @@ TEST(LineMonitor, ShowsTheLatestRowsWithTimeWayHexAndAsciiSentOnesInReverse) {
                         17),
             3000);
     LineMonitor monitor(t, [](uint64_t at_us) {
-        char text[16];
+        char text[48];
         std::snprintf(text, sizeof text, "00:00:%02d.%03d", static_cast<int>(at_us / 1000000),
                       static_cast<int>(at_us / 1000 % 1000));
         return std::string(text);

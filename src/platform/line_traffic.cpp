@@ -6,7 +6,7 @@
 namespace kestrel {
 
 void LineTraffic::add(const uint8_t* data, size_t n, uint64_t at_us, bool sent) {
-    Piece next{at_us, end_, end_, static_cast<uint32_t>(std::min(n, kBytes)), sent};
+    Piece next{at_us, end_, end_, sent};
     if (pieces_end_ > 0) {
         const Piece& last = piece(pieces_end_ - 1);
         if (last.sent == sent && at_us - last.at_us <= kRowGapUs) next.row_start = last.row_start;

@@ -27,7 +27,6 @@ class LineTraffic final : public LineTap {
         uint64_t at_us = 0;
         uint64_t start = 0;      // position of its first byte
         uint64_t row_start = 0;  // where the rows it belongs to began counting
-        uint32_t length = 0;
         bool sent = false;
     };
     struct Row {

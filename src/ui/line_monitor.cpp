@@ -30,7 +30,7 @@ LineMonitor::Stamp LineMonitor::local_time(uint64_t now_us) {
         const time_t secs = static_cast<time_t>(us / 1000000);
         std::tm local{};
         localtime_r(&secs, &local);
-        char text[16];
+        char text[48];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
                       local.tm_sec, static_cast<int>(us / 1000 % 1000));
         return std::string(text);

@@ -149,9 +149,11 @@ void TtyFrontend::follow_overlay(bool status_changed, uint64_t now_us) {
     const Renderer::Overlay shown = overlay(now_us);
     renderer_.set_overlay(shown);
     renderer_.set_note(view_.note());
+    // While the monitor of the line is shown, its traffic is what a frame shows of its own.
     const LineMonitor* monitor = shown_monitor();
-    pacer_.set_own(static_cast<uint32_t>(shown) | static_cast<uint32_t>(view_.back()) << 2 |
-                   (monitor ? 1u << 3 | static_cast<uint32_t>(monitor->changes()) << 4 : 0));
+    pacer_.set_own(monitor
+                       ? 1u << 31 | (static_cast<uint32_t>(monitor->changes()) & ~(1u << 31))
+                       : static_cast<uint32_t>(shown) | static_cast<uint32_t>(view_.back()) << 2);
 }
 
 Renderer::Overlay TtyFrontend::overlay(uint64_t now_us) const {

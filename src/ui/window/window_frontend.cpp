@@ -301,12 +301,13 @@ void WindowFrontend::blink(uint64_t now_us) {
     }
 }
 
-// The cursor's blink phase and the bell's flash, which the frame shows besides the screen.
+// The cursor's blink phase and the bell's flash, which the frame shows besides the screen; in
+// place of the blink and the scrollback, the traffic while the monitor of the line is shown.
 uint32_t WindowFrontend::own_look() const {
-    const LineMonitor* monitor = shown_monitor();
-    return (cursor_on_ ? 1u : 0u) | (flash_on_ ? 2u : 0u) |
-           static_cast<uint32_t>(view_.back()) << 2 |
-           (monitor ? 1u << 3 | static_cast<uint32_t>(monitor->changes()) << 4 : 0);
+    const uint32_t flash = flash_on_ ? 2u : 0u;
+    if (const LineMonitor* monitor = shown_monitor())
+        return 1u << 31 | flash | (static_cast<uint32_t>(monitor->changes()) << 2 & ~(1u << 31));
+    return (cursor_on_ ? 1u : 0u) | flash | static_cast<uint32_t>(view_.back()) << 2;
 }
 
 void WindowFrontend::draw(uint64_t now_us) {
