@@ -153,6 +153,8 @@ TEST(TextLog, IsTheTextAsTheScreenShowsItLineByLine) {
         {"a line longer than the model is cut", std::string(4100, 'x') + "\r\n",
          std::string(4096, 'x') + "\n" + std::string(4, 'x') + "\n"},
         {"the last line without an end", "$ ", "$\n"},
+        {"ANSI sequences and UTF-8 as the console reads them",
+         "\x1b[1;31mred\x1b[0m caf\xc3\xa9\r\n", "red cafe\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

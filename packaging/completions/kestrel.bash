@@ -3,7 +3,8 @@
 # The options, as `kestrel --help` and `kestrel render --help` list them.
 _kestrel_options="-h --help --version --j1 --j2 --term --printer --machine --drive
     --delay-unit --hangup --ui --ansi --scrollback --colour --protocol --send-cmd --receive-cmd
-    --baud --data --parity --stop --flow --dtr --rts --pulse --dump-screen"
+    --baud --data --parity --stop --flow --dtr --rts --pulse --dump-screen --log --log-format
+    --log-time --log-sent --log-append"
 _kestrel_render_options="-h --help -o --output --tek --ansi --machine --drive"
 
 # Profile names, from `kestrel --list` once kestrel has that option.
@@ -66,7 +67,9 @@ _kestrel_values() {
             fi
             ;;
         --profile) _kestrel_profiles "$3" | grep -- "^$word" ;;
-        --dump-screen | -o | --output)
+        --log-format) compgen -W "raw text hex" -- "$word" ;;
+        --log-time) compgen -W "none iso ms delta" -- "$word" ;;
+        --dump-screen | --log | -o | --output)
             _kestrel_filenames=1
             compgen -f -- "$word"
             ;;
@@ -112,7 +115,7 @@ _kestrel() {
         mapfile -t found < <(_kestrel_values "${cur%%=*}" "${cur#*=}" "$kestrel" |
             sed "s|^|${cur%%=*}=|")
     elif [[ $prev == -* && " $options --profile " == *" $prev "* ]] &&
-        [[ $prev != @(-h|--help|--version|--tek) ]]; then
+        [[ $prev != @(-h|--help|--version|--tek|--log-sent|--log-append) ]]; then
         mapfile -t found < <(_kestrel_values "$prev" "$cur" "$kestrel")
     elif [[ $cur == -* ]]; then
         mapfile -t found < <(compgen -W "$options" -- "$cur")

@@ -24,13 +24,13 @@ constexpr const char* kSentMark = "> ";
 
 class TextLog final : public LogFormatter {
   public:
-    TextLog(LogStamp stamp, bool with_sent)
+    TextLog(LogStamp stamp, bool with_sent, bool ansi)
         : stamp_(stamp),
           with_sent_(with_sent),
           lines_([this](const std::string& text, uint64_t at_us) {
               write_line(text, at_us, kReceivedMark);
           }),
-          parser_(lines_) {}
+          parser_(lines_, ansi) {}
 
     void received(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) override {
         out_ = &out;
@@ -189,7 +189,8 @@ class HexLog final : public LogFormatter {
 std::unique_ptr<LogFormatter> make_log_formatter(const LogOptions& options, LogStamp stamp) {
     switch (options.format) {
         case LogFormat::text:
-            return std::make_unique<TextLog>(stamp, options.sent);
+            return std::make_unique<TextLog>(stamp, options.sent,
+                                             options.grammar == ConsoleGrammar::ansi);
         case LogFormat::hex:
             return std::make_unique<HexLog>(stamp, options.sent);
         case LogFormat::raw:

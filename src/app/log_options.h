@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/console_grammar.h"
+
 namespace CLI {
 class App;
 }
@@ -19,6 +21,8 @@ struct LogOptions {
     LogTime time = LogTime::none;
     bool sent = false;    // what was sent too, marked
     bool append = false;  // to the end of the file, else the file is made anew
+    // The grammar the text format reads the received bytes with: the console's (--ansi).
+    ConsoleGrammar grammar = ConsoleGrammar::ansi;
 };
 
 // The options as given, before they are checked.

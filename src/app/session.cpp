@@ -73,8 +73,10 @@ int run_session(const Options& o) {
     LineTaps taps;
     std::unique_ptr<LineLog> log;
     if (!o.log.file.empty()) {
-        log =
-            std::make_unique<LineLog>(o.log, LogStamp(o.log.time, clock.now_us(), epoch_now_us()));
+        LogOptions log_options = o.log;
+        log_options.grammar = o.console_grammar;  // the text as the console reads it
+        log = std::make_unique<LineLog>(log_options,
+                                        LogStamp(o.log.time, clock.now_us(), epoch_now_us()));
         taps.add(log.get());
     }
     std::unique_ptr<LineTraffic> traffic;

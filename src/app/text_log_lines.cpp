@@ -4,7 +4,7 @@
 
 namespace kestrel {
 
-void TextLogLines::put_glyph(uint8_t ch) {
+void TextLogLines::put_cell(const Cell& cell) {
     if (col_ >= kMaxColumns) {
         end_line(true);
         col_ = 0;
@@ -13,8 +13,6 @@ void TextLogLines::put_glyph(uint8_t ch) {
         line_touched_ = true;
         line_at_us_ = now_us_;
     }
-    const Cell cell{
-        ch, static_cast<uint8_t>(graphics_ && ch >= 0x5E && ch <= 0x7E ? kCellGraphics : 0)};
     if (insert_ && col_ < static_cast<int>(cells_.size()))
         cells_.insert(cells_.begin() + col_, cell);
     else if (col_ < static_cast<int>(cells_.size()))

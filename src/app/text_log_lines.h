@@ -30,7 +30,13 @@ class TextLogLines final : public ScreenOperations {
     // Ends the line in hand, if it holds anything (the log's end).
     void finish() { end_line(false); }
 
-    void put_glyph(uint8_t ch) override;
+    void put_glyph(uint8_t ch) override {
+        put_cell(Cell{
+            ch, static_cast<uint8_t>(graphics_ && ch >= 0x5E && ch <= 0x7E ? kCellGraphics : 0)});
+    }
+    void put_character(uint8_t ch, bool graphic) override {
+        put_cell(Cell{ch, static_cast<uint8_t>(graphic ? kCellGraphics : 0)});
+    }
     void put_glyphs(const uint8_t* chars, size_t n) override {
         for (size_t i = 0; i < n; ++i)
             put_glyph(chars[i]);
@@ -71,6 +77,7 @@ class TextLogLines final : public ScreenOperations {
   private:
     static constexpr int kLastRow = Screen::kStatusRow;
 
+    void put_cell(const Cell& cell);
     void to_row(int row);
     // Writes the line; with `always`, a blank one too (a line feed).
     void end_line(bool always);
