@@ -67,8 +67,8 @@ package:
 	cmake --build $(BUILD) --target kestrel kestrel_data -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
-# The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 7 by default)
-# compare kestrel with tmux and the bare pty within each round.
+# The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 11 by default)
+# pair kestrel with a bare reader of the pty and with tmux, A B B A in each round.
 bench: build
 	$(BUILD)/kestrel_bench
 	bench/whole_program.sh $(BUILD)/kestrel

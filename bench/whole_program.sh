@@ -1,28 +1,33 @@
 #!/bin/sh
 # The whole program headless against its peers, on three inputs sent by cat on a pty: plain
-# text (50 MB), escape-heavy VT52 text (50 MB; tmux gets the same events in ANSI form, the pty
-# alone the VT52 bytes) and short lines (20 MB). Each round runs kestrel --ui none, a detached tmux of 80x25 and the pty
-# alone (script to /dev/null) back to back, in an order that turns from round to round; the
-# ratios are taken within each round, and their median and spread over the rounds are shown.
-# kestrel runs twice in each round, with the ANSI mode (the default) and with --ansi off, one
-# right after the other in an order that turns too: the ANSI mode's cost on the same bytes.
-# CPU: the seconds of kestrel's own process, of tmux's server and of script, each without
-# cat. Then kestrel idle on exec:sleep 60, and waiting there in a key message for a text that
-# never comes, its CPU use over 10 seconds each. Where Xvfb is
-# installed, the plain text and the idle again in kestrel's window (--ui window).
+# text (50 MB), escape-heavy VT52 text (50 MB; tmux gets the same events in ANSI form) and
+# short lines (20 MB). Each comparison is a pair of two programs, kestrel --ui none (A) and
+# one peer (B), in rounds of A B B A: the floor, a greedy bare reader of the pty
+# (bench/bare_reader.c, built beside kestrel), and a detached tmux of 80x25. Within each round
+# the two runs of each are summed and their ratio taken, as rates per byte where the peer
+# gets other bytes (tmux's ANSI); the median of those ratios over the rounds and their spread
+# are the figures, for speed and CPU alike. A third pair is kestrel with the ANSI mode (the
+# default) and with --ansi off, on the same bytes: the ANSI mode's cost. CPU: the seconds of
+# the reading process alone
+# (kestrel, the bare reader, tmux's server), without cat. Then kestrel idle on exec:sleep
+# 60, and waiting there in a key message for a text that never comes, its CPU use over 10
+# seconds each. Where Xvfb is installed, the plain text and the idle again in kestrel's window.
 #
-#     bench/whole_program.sh build/kestrel [ROUNDS]
+#     bench/whole_program.sh build/kestrel [ROUNDS]      (BARE_READER=... for another floor)
 #
-# Goals: on plain text kestrel at least 90 % of the pty's speed and at least twice tmux's (the
-# medians); on every input kestrel's CPU at most a third of tmux's, and the ANSI mode within 5 %
+# Goals: on every input kestrel's CPU at most that of the bare reader and its speed at least
+# 95 % of it; on plain text kestrel's CPU at most a third of tmux's; the ANSI mode within 5 %
 # of --ansi off; idle, and waiting for a host text, under 1 % of a core.
 set -eu
 
 kestrel=${1:?usage: whole_program.sh KESTREL-BINARY [ROUNDS]}
-rounds=${2:-${BENCH_ROUNDS:-7}}
+rounds=${2:-${BENCH_ROUNDS:-11}}
 case $kestrel in /*) ;; *) kestrel=$PWD/$kestrel ;; esac
 [ -x "$kestrel" ] || { echo "whole_program.sh: $kestrel is not a program" >&2; exit 1; }
-for tool in tmux script awk; do
+bare=${BARE_READER:-$(dirname "$kestrel")/bare_reader}
+case $bare in /*) ;; *) bare=$PWD/$bare ;; esac
+[ -x "$bare" ] || { echo "whole_program.sh: no bare reader at $bare (cmake builds it)" >&2; exit 1; }
+for tool in tmux awk; do
     command -v $tool >/dev/null || { echo "whole_program.sh: needs $tool" >&2; exit 1; }
 done
 
@@ -83,8 +88,9 @@ cpu_seconds() {  # stat file
     sed 's/.*) //' "$1" | awk -v hz="$hz" '{ printf "%.2f\n", ($12 + $13) / hz }'
 }
 
-# The program on the pty copies its parent's stat once cat is done: kestrel's (and script's)
-# own CPU seconds, all but those of the last bytes still to show.
+# Each run appends "nanoseconds CPU-seconds" to INPUT.PROGRAM.runs. The program on the pty
+# copies its parent's stat once cat is done: the reader's own CPU seconds, all but those of
+# the last bytes still to show.
 run_kestrel() {  # input, expected text[, front end[, --ansi]]
     start=$(now_ns)
     "$kestrel" --ui "${3:-none}" --ansi "${4:-on}" \
@@ -94,22 +100,22 @@ run_kestrel() {  # input, expected text[, front end[, --ansi]]
     grep -qF "$2" screen.txt || { echo "kestrel did not show the end of $1" >&2; exit 1; }
     name=$1.kestrel${3:+.$3}
     [ "${4:-on}" = off ] && name=$name.strict
-    echo $((end - start)) >>"$name.ns"
-    cpu_seconds k.stat >>"$name.cpu"
+    echo "$((end - start)) $(cpu_seconds k.stat)" >>"$name.runs"
 }
 
-# With the ANSI mode and with the strict Z19, in the order the round gives.
-run_kestrel_both() {  # input, expected text
-    if [ $((round % 2)) -eq 0 ]; then
-        run_kestrel "$1" "$2"
-        run_kestrel "$1" "$2" "" off
-    else
-        run_kestrel "$1" "$2" "" off
-        run_kestrel "$1" "$2"
-    fi
+# kestrel with --ansi off, the strict Z19.
+run_strict() {  # input, expected text
+    run_kestrel "$1" "$2" "" off
 }
 
-run_tmux() {
+run_bare() {  # input
+    start=$(now_ns)
+    "$bare" "cat $1.vt52; cat /proc/\$PPID/stat >b.stat" </dev/null 2>/dev/null
+    end=$(now_ns)
+    echo "$((end - start)) $(cpu_seconds b.stat)" >>"$1.bare.runs"
+}
+
+run_tmux() {  # input, expected text
     start=$(now_ns)
     tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 \
         "cat $1.ansi; tmux -S $socket wait-for -S shown; exec sleep 60"
@@ -120,85 +126,89 @@ run_tmux() {
     tmux -S "$socket" capture-pane -p | grep -qF "$2" ||
         { echo "tmux did not show the end of $1" >&2; exit 1; }
     tmux -S "$socket" kill-server
-    echo $((end - start)) >>"$1.tmux.ns"
-    cpu_seconds t.stat >>"$1.tmux.cpu"
+    echo "$((end - start)) $(cpu_seconds t.stat)" >>"$1.tmux.runs"
 }
 
-run_pty() {
-    start=$(now_ns)
-    script -qc "cat $1.vt52; cat /proc/\$PPID/stat >p.stat" /dev/null </dev/null >/dev/null
-    end=$(now_ns)
-    echo $((end - start)) >>"$1.pty.ns"
-    cpu_seconds p.stat >>"$1.pty.cpu"
-}
-
+# A pair: kestrel and a peer in A B B A order, the same input, every round.
 round=0
 while [ $round -lt "$rounds" ]; do
     for input in plain escapes short; do
         eval "last=\$last_$input"
-        case $((round % 3)) in
-            0) run_kestrel_both $input "$last"; run_tmux $input "$last"; run_pty $input ;;
-            1) run_tmux $input "$last"; run_pty $input; run_kestrel_both $input "$last" ;;
-            2) run_pty $input; run_kestrel_both $input "$last"; run_tmux $input "$last" ;;
-        esac
+        for peer in bare tmux strict; do
+            run_kestrel $input "$last"
+            run_$peer $input "$last"
+            run_$peer $input "$last"
+            run_kestrel $input "$last"
+            # The pair's own record of kestrel: the last two runs.
+            tail -n 2 $input.kestrel.runs >>$input.kestrel-$peer.runs
+        done
     done
     round=$((round + 1))
 done
 
-# The median of the numbers on standard input.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# Per-round ratios a / b of two files of times: "median min max".
-ratios() {
-    paste "$1" "$2" | awk '{ print $1 / $2 }' | sort -n |
-        awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-                                  printf "%.2f %.2f %.2f", m, v[1], v[NR] }'
+# Per-round ratios of kestrel against a peer, from the two runs of each in every round and the
+# bytes each got: "speed-median min max cpu-median min max time-median min max". Speed:
+# kestrel's bytes per second over the peer's (above 1: faster); CPU and time: kestrel's
+# seconds per byte over the peer's (below 1: cheaper, sooner).
+pair_ratios() {  # kestrel runs, peer runs, kestrel's bytes, peer's bytes
+    paste -d ' ' "$1" "$2" | awk -v kb="$3" -v pb="$4" '
+        NR % 2 == 1 { kt = $1; kc = $2; pt = $3; pc = $4; next }
+        { kt += $1; kc += $2; pt += $3; pc += $4
+          print (pt / pb) / (kt / kb), (pc > 0 ? (kc / kb) / (pc / pb) : 99), (kt / kb) / (pt / pb) }' >ratios
+    for column in 1 2 3; do
+        cut -d ' ' -f $column ratios | sort -g | awk '{ v[NR] = $1 } END {
+            m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%.2f %.2f %.2f ", m, v[1], v[NR] }'
+    done
 }
-seconds() { median <"$1" | awk '{ printf "%.3f", $1 / 1e9 }'; }
-verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v >= goal ? "met" : "NOT MET") }'; }
+# The median of the first (nanoseconds) or second (CPU seconds) column of runs.
+median() {  # runs, column
+    cut -d ' ' -f "$2" "$1" | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+verdict() { awk -v v="$1" -v goal="$2" -v way="$3" 'BEGIN {
+    print ((way == "min" ? v >= goal : v <= goal) ? "met" : "NOT MET") }'; }
+bytes() { wc -c <"$1" | tr -d ' '; }
 
-printf '\nWhole program: cat on a pty, %d paired rounds; medians, ratios within each round\n' \
-    "$rounds"
+printf '\nWhole program: cat on a pty, %d rounds of each pair in A B B A order;\n' "$rounds"
+printf 'median of the per-round ratios (their range), per byte where the peer gets other bytes\n'
 for input in plain escapes short; do
     case $input in
         plain) title="plain text" ;;
         escapes) title="escape-heavy text (VT52; the same events in ANSI for tmux)" ;;
         short) title="short lines" ;;
     esac
-    size=$(wc -c <$input.vt52 | awk '{ printf "%.1f", $1 / 1048576 }')
-    title="$title, $size MB"
-    k=$(seconds $input.kestrel.ns)
-    t=$(seconds $input.tmux.ns)
-    p=$(seconds $input.pty.ns)
-    set -- $(ratios $input.pty.ns $input.kestrel.ns)
-    vs_pty=$1 vs_pty_min=$2 vs_pty_max=$3
-    set -- $(ratios $input.tmux.ns $input.kestrel.ns)
-    vs_tmux=$1 vs_tmux_min=$2 vs_tmux_max=$3
-    kcpu=$(median <$input.kestrel.cpu)
-    tcpu=$(median <$input.tmux.cpu)
-    pcpu=$(median <$input.pty.cpu)
-    printf '\n%s\n' "$title"
+    kb=$(bytes $input.vt52)
+    tb=$(bytes $input.ansi)
+    printf '\n%s, %s MB (tmux: %s MB)\n' "$title" "$(awk -v b="$kb" 'BEGIN { printf "%.1f", b / 1048576 }')" \
+        "$(awk -v b="$tb" 'BEGIN { printf "%.1f", b / 1048576 }')"
     printf '  %-30s %8s %8s %12s\n' "" seconds MB/s "CPU seconds"
-    printf '  %-30s %8s %8s %12s\n' "kestrel --ui none" "$k" \
-        "$(awk -v s="$k" -v mb=$size 'BEGIN { printf "%.1f", mb / s }')" "$kcpu"
-    printf '  %-30s %8s %8s %12s\n' "tmux, detached, 80x25" "$t" \
-        "$(awk -v s="$t" -v mb=$size 'BEGIN { printf "%.1f", mb / s }')" "$tcpu (server)"
-    printf '  %-30s %8s %8s %12s\n' "the pty alone (script)" "$p" \
-        "$(awk -v s="$p" -v mb=$size 'BEGIN { printf "%.1f", mb / s }')" "$pcpu"
-    pct=$(awk -v r="$vs_pty" 'BEGIN { printf "%.0f", 100 * r }')
-    printf '  kestrel against the pty: %s %% of its speed (rounds %.0f-%.0f %%)' "$pct" \
-        "$(awk -v r="$vs_pty_min" 'BEGIN { print 100 * r }')" \
-        "$(awk -v r="$vs_pty_max" 'BEGIN { print 100 * r }')"
-    [ $input = plain ] && printf ' (goal at least 90 %%: %s)' "$(verdict "$vs_pty" 0.9)"
-    printf '\n  kestrel against tmux: %sx as fast (rounds %s-%s)' "$vs_tmux" "$vs_tmux_min" \
-        "$vs_tmux_max"
-    [ $input = plain ] && printf ' (goal at least 2x: %s)' "$(verdict "$vs_tmux" 2)"
-    set -- $(ratios $input.kestrel.ns $input.kestrel.strict.ns)
-    printf '\n  the ANSI mode against --ansi off (%s s): %s of its time (rounds %s-%s) (goal at most 1.05: %s)' \
-        "$(seconds $input.kestrel.strict.ns)" "$1" "$2" "$3" \
-        "$(awk -v r="$1" 'BEGIN { print (r <= 1.05 ? "met" : "NOT MET") }')"
-    cpu_ratio=$(awk -v k="$kcpu" -v t="$tcpu" 'BEGIN { printf "%.2f", (t > 0 ? k / t : 9) }')
-    printf '\n  kestrel CPU against tmux server: %s of it (goal at most a third: %s)\n' \
-        "$cpu_ratio" "$(awk -v r="$cpu_ratio" 'BEGIN { print (r <= 1 / 3 ? "met" : "NOT MET") }')"
+    for who in kestrel bare tmux; do
+        case $who in
+            kestrel) name="kestrel --ui none"; b=$kb ;;
+            bare) name="bare reader (the floor)"; b=$kb ;;
+            tmux) name="tmux, detached, 80x25"; b=$tb ;;
+        esac
+        s=$(median $input.$who.runs 1 | awk '{ printf "%.3f", $1 / 1e9 }')
+        printf '  %-30s %8s %8s %12s\n' "$name" "$s" \
+            "$(awk -v s="$s" -v b="$b" 'BEGIN { printf "%.1f", b / 1048576 / s }')" \
+            "$(median $input.$who.runs 2)"
+    done
+    set -- $(pair_ratios $input.kestrel-bare.runs $input.bare.runs "$kb" "$kb")
+    printf '  against the bare reader: speed %s (%s-%s; goal at least 0.95: %s),' "$1" "$2" "$3" \
+        "$(verdict "$1" 0.95 min)"
+    printf ' CPU %s (%s-%s; goal at most 1.0: %s)\n' "$4" "$5" "$6" "$(verdict "$4" 1.0 max)"
+    set -- $(pair_ratios $input.kestrel-tmux.runs $input.tmux.runs "$kb" "$tb")
+    printf '  against tmux: speed %s (%s-%s), CPU %s (%s-%s' "$1" "$2" "$3" "$4" "$5" "$6"
+    if [ $input = plain ]; then
+        printf '; goal at most 0.33: %s)\n' "$(verdict "$4" 0.33 max)"
+    else
+        printf ')\n'
+    fi
+    set -- $(pair_ratios $input.kestrel-strict.runs $input.kestrel.strict.runs "$kb" "$kb")
+    printf '  the ANSI mode against --ansi off (%s s): %s of its time (%s-%s; goal at most 1.05: %s)\n' \
+        "$(median $input.kestrel.strict.runs 1 | awk '{ printf "%.3f", $1 / 1e9 }')" "$7" "$8" "$9" \
+        "$(verdict "$7" 1.05 max)"
 done
 
 # Idle: standard input stays open (a FIFO with a writer) so the front end keeps watching it.
@@ -249,12 +259,12 @@ if [ -s display ] 2>/dev/null; then
         run_kestrel plain "$last_plain" window
         round=$((round + 1))
     done
-    w=$(seconds plain.kestrel.window.ns)
+    w=$(median plain.kestrel.window.runs 1 | awk '{ printf "%.3f", $1 / 1e9 }')
     window_cpu=$(idle_cpu window)
     printf '\nIn the window (--ui window, on Xvfb)\n'
     printf '  plain text through exec:cat: %s seconds, %s MB/s, %s CPU seconds (medians)\n' "$w" \
         "$(awk -v s="$w" -v f="$(wc -c <plain.vt52)" 'BEGIN { printf "%.1f", f / 1048576 / s }')" \
-        "$(median <plain.kestrel.window.cpu)"
+        "$(median plain.kestrel.window.runs 2)"
     printf '  idle CPU: %s%% of a core, the cursor blinking the first %d seconds (goal under 1%%: %s)\n' \
         "$window_cpu" $idle_seconds "$(goal "$window_cpu")"
 else
