@@ -2,11 +2,12 @@
 // crosshair mode; afterwards a byte FEh followed by n lets n milliseconds pass (and expires an
 // unfinished sequence when its time is up) instead of being fed. Checked: every key code that
 // comes out is one the program knows (ASCII, the mark of an ESC key typed alone, or a crosshair
-// code while that mode is on), and a decoder fed in pieces at the same times gives the same
-// keys as one fed in a single call.
+// code while that mode is on) or one of kestrel's own keys, which the front end takes, and a
+// decoder fed in pieces at the same times gives the same keys as one fed in a single call.
 #include <string>
 
 #include "fuzz_check.h"
+#include "ui/key_table.h"
 #include "ui/tty/key_decoder.h"
 
 namespace {
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expire_due(whole, now, keys_whole);
     for (char c : keys_whole) {
         const uint8_t k = static_cast<uint8_t>(c);
-        FUZZ_CHECK(k < 0x80 || c == KeyDecoder::kEscAlone || (crosshair && crosshair_code(k)));
+        FUZZ_CHECK(k < 0x80 || c == KeyDecoder::kEscAlone || kestrel::own_key_of(c) ||
+                   (crosshair && crosshair_code(k)));
     }
     return 0;
 }
