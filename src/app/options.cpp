@@ -251,7 +251,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "The file transfer protocol for this run, in place of the setup's\n"
                    "(Shift F3, F4 and F5 use it); kestrel's own, kept for the run and\n"
                    "never in the setup file: " +
-                       protocol_names(", ", true))
+                       protocol_names(", ", true) +
+                       ".\nYmodem sends the files named in the dialogue (blank-separated names\n"
+                       "or wildcards) and receives each under the name its sender gives, in\n"
+                       "the current directory")
         ->type_name(protocol_names("|"));
     app.add_option("--baud", baud,
                    "The rate of a serial device (--j1 or --j2 a device path) for this run,\n"

@@ -71,23 +71,42 @@ bool FileServices::open_read_file(std::string_view name) {
 }
 
 bool FileServices::create_file_confirm(std::string_view name) {
-    FindData found;
-    if (p_.machine().dos().files().find_first(name, 0, found).ok()) confirm_replace();
+    if (file_exists(name)) confirm_replace();
     return create_file(name);
 }
 
+bool FileServices::file_exists(std::string_view name) {
+    FindData found;
+    return p_.machine().dos().files().find_first(name, 0, found).ok();
+}
+
 void FileServices::confirm_replace() {
+    if (!replace_confirmed()) p_.jump(Entry::Restart);
+}
+
+bool FileServices::replace_confirmed() {
     for (;;) {
         p_.print_text(kReplaceQuestion);
         const uint8_t key = p_.machine().dos().read_key_raw();
         p_.machine().dos().direct_output(key);
-        if ((key | 0x20) == 'y') return;
+        if ((key | 0x20) == 'y') return true;
         if ((key | 0x20) == 'n') {
             p_.print_text(kCommandAborted);
-            p_.jump(Entry::Restart);
+            return false;
         }
         p_.print_text(kAskAgain);
     }
+}
+
+std::optional<int64_t> FileServices::file_time() const {
+    if (!open_) return std::nullopt;
+    const DosResult<int64_t> t = p_.machine().dos().files().file_time(handle_);
+    if (!t.ok()) return std::nullopt;
+    return t.value;
+}
+
+bool FileServices::set_file_time(int64_t seconds) {
+    return open_ && p_.machine().dos().files().set_file_time(handle_, seconds).ok();
 }
 
 bool FileServices::create_file(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,14 @@ class FileServices {
     // An existing file is replaced only when the user says Y (N restarts the program).
     bool create_file_confirm(std::string_view name);
     bool create_file(std::string_view name);
+    // Whether a file of this name is there (a directory is not).
+    bool file_exists(std::string_view name);
+    // The program's question whether to replace an existing file: true for Y; N says the
+    // command is aborted and gives false.
+    bool replace_confirmed();
+    // The open file's time of last change, in seconds since 1970; none when it cannot be had.
+    std::optional<int64_t> file_time() const;
+    bool set_file_time(int64_t seconds);
     // The count of bytes read to `position`, 0 to 128; a read that fails ends the file.
     uint16_t read_record(uint16_t position);
     bool write_record(uint16_t position);

@@ -16,7 +16,17 @@ namespace kestrel {
 
 // The program's three protocols come first, in the order of their setup file bytes; kestrel's
 // own follow.
-enum class Protocol : uint8_t { ascii, intel_hex, xmodem, xmodem_crc, xmodem_1k, srec, program };
+enum class Protocol : uint8_t {
+    ascii,
+    intel_hex,
+    xmodem,
+    xmodem_crc,
+    xmodem_1k,
+    srec,
+    program,
+    ymodem,
+    ymodem_g
+};
 
 // How records are written: Intel-hex's ":" records, or Motorola's S-records.
 enum class RecordSyntax : uint8_t { intel_hex, s_records };
@@ -71,6 +81,14 @@ struct ProtocolInfo {
 
     // Eight bits and no parity on the line while the protocol runs.
     constexpr bool eight_bit_line() const { return blocks || program; }
+
+    // Ymodem: a batch of files, each announced by block 0 with its name, size and time, and
+    // the batch ended by an empty block 0. `stream`: the receiver asks with "G" for blocks that
+    // follow each other unacknowledged (Ymodem-G); a sender streams to whichever receiver asks
+    // so. The rows keep the Xmodem routines in the hook slots, which the setup file holds: the
+    // routines take the batch's own steps where the row asks for them.
+    bool batch = false;
+    bool stream = false;
 };
 
 inline constexpr ProtocolInfo kProtocols[] = {
@@ -112,6 +130,43 @@ inline constexpr ProtocolInfo kProtocols[] = {
      .blocks = false,
      .buffer_limit = kXmodemBufferLimit,
      .program = true},
+    {.protocol = Protocol::ymodem,
+     .cli_name = "ymodem",
+     .screen_name = "Ymodem",
+     .setup_byte = std::nullopt,
+     .family = Protocol::xmodem,
+     .send = Routine::xmodem_send_start,
+     .receive = Routine::xmodem_await_block,
+     .send_fault = Routine::xmodem_nak,
+     .receive_fault = Routine::xmodem_first_retry,
+     .ack_char = 0x06,
+     .text = false,
+     .text_file = false,
+     .records = false,
+     .blocks = true,
+     .buffer_limit = kXmodemBufferLimit,
+     .ask_crc = true,
+     .send_block = 1024,
+     .batch = true},
+    {.protocol = Protocol::ymodem_g,
+     .cli_name = "ymodem-g",
+     .screen_name = "Ymodem-G",
+     .setup_byte = std::nullopt,
+     .family = Protocol::xmodem,
+     .send = Routine::xmodem_send_start,
+     .receive = Routine::xmodem_await_block,
+     .send_fault = Routine::xmodem_nak,
+     .receive_fault = Routine::xmodem_first_retry,
+     .ack_char = 0x06,
+     .text = false,
+     .text_file = false,
+     .records = false,
+     .blocks = true,
+     .buffer_limit = kXmodemBufferLimit,
+     .ask_crc = true,
+     .send_block = 1024,
+     .batch = true,
+     .stream = true},
 };
 
 constexpr const ProtocolInfo& protocol_info(Protocol p) {

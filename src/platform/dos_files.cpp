@@ -117,6 +117,14 @@ DosResult<uint16_t> DosFileSystem::close(uint16_t handle) {
     return impl_->handles.close(handle);
 }
 
+DosResult<int64_t> DosFileSystem::file_time(uint16_t handle) const {
+    return impl_->handles.file_time(handle);
+}
+
+DosResult<uint16_t> DosFileSystem::set_file_time(uint16_t handle, int64_t seconds) {
+    return impl_->handles.set_file_time(handle, seconds);
+}
+
 DosResult<uint16_t> DosFileSystem::find_first(std::string_view pattern, uint8_t attrs,
                                               FindData& out) {
     return impl_->search.first(impl_->drives.resolve(pattern, true), attrs, out);

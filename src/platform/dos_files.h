@@ -90,6 +90,9 @@ class DosFileSystem {
     DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);  // 40h
     DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);    // 42h
     DosResult<uint16_t> close(uint16_t handle);                                  // 3Eh
+    // 57h: the time of last change, here in seconds since 1970 (UTC) and to the second.
+    DosResult<int64_t> file_time(uint16_t handle) const;
+    DosResult<uint16_t> set_file_time(uint16_t handle, int64_t seconds);
 
     DosResult<uint16_t> find_first(std::string_view pattern, uint8_t attrs, FindData& out);  // 4Eh
     DosResult<uint16_t> find_next(FindData& out);                                            // 4Fh

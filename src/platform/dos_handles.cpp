@@ -265,4 +265,20 @@ DosResult<uint16_t> DosHandleTable::close(uint16_t handle) {
     return {0};
 }
 
+DosResult<int64_t> DosHandleTable::file_time(uint16_t handle) const {
+    const int fd = fd_of(handle);
+    if (fd < 0) return {0, DosError::InvalidHandle};
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {0, DosError::AccessDenied};
+    return {static_cast<int64_t>(st.st_mtime)};
+}
+
+DosResult<uint16_t> DosHandleTable::set_file_time(uint16_t handle, int64_t seconds) {
+    const int fd = fd_of(handle);
+    if (fd < 0) return {0, DosError::InvalidHandle};
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    if (futimens(fd, times) != 0) return {0, DosError::AccessDenied};
+    return {0};
+}
+
 }  // namespace kestrel

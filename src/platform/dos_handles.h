@@ -34,6 +34,10 @@ class DosHandleTable {
     DosResult<uint16_t> write(uint16_t handle, const uint8_t* buf, uint16_t n);
     DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);
     DosResult<uint16_t> close(uint16_t handle);
+    // The file's time of last change in seconds since 1970 (UTC), as function 57h gets and sets
+    // it, to the second.
+    DosResult<int64_t> file_time(uint16_t handle) const;
+    DosResult<uint16_t> set_file_time(uint16_t handle, int64_t seconds);
 
     // Why the last open, create, seek or write failed or stored fewer bytes than asked (the
     // host's error, or what stands where a file was looked for); empty after one that did all.

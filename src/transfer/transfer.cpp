@@ -113,6 +113,7 @@ void Transfer::stop_progress() {
 }
 
 Flow Transfer::end_send(uint8_t ch) {
+    if (xmodem_sending() && protocol().batch && !s_.batch_end) return ymodem_next_file(ch);
     SetupRecord& rec = p_.record();
     rec.set_hook(Slot::send_source, Routine::no_op);
     s_.data_end_known = false;

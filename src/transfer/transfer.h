@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/dialogue_lines.h"
 #include "core/flow.h"
 #include "core/routine.h"
 #include "transfer/transfer_state.h"
@@ -111,6 +113,14 @@ class Transfer {
     void put_block_check();
     bool xmodem_crc_request(uint8_t ch);
 
+    // --- Ymodem ---
+    std::vector<std::string> batch_files(std::string_view line);
+    // The files of a batch send, and the next to open.
+    void set_batch(std::vector<std::string> names) {
+        batch_names_ = std::move(names);
+        batch_next_ = 1;
+    }
+
     // --- Intel-hex and S-records ---
     void build_hex_record();
     void build_s_record();
@@ -121,6 +131,7 @@ class Transfer {
   private:
     KESTREL_RUNS_ROUTINES;
     Entry send_command(bool xon_xoff, bool prompted);
+    OpenResult prompt_batch(const char* prompt);
     // Command string and protocol start, end of a send.
     Flow command_source(uint8_t ch);
     Flow start_protocol(uint8_t ch);
@@ -151,6 +162,23 @@ class Transfer {
     void cancel_sender();
     void end_receive();
     void note_missing_data();
+
+    // Ymodem.
+    bool open_batch_file();
+    bool file_data_left() const;
+    void build_first_data_block();
+    void build_ymodem_header();
+    void await_request();
+    bool ymodem_request(uint8_t ch);
+    Flow ymodem_send_start(uint8_t ch);
+    void ymodem_header_sent();
+    Flow ymodem_next_file(uint8_t ch);
+    void queue_eot();
+    void ymodem_take_header(uint8_t ch);
+    void ymodem_file_end();
+    void ymodem_ask(uint8_t request);
+    uint8_t ymodem_request_char() const;
+    [[noreturn]] void ymodem_stop();
 
     // Intel-hex, and S-records in the same routines.
     bool s_records() const;
@@ -186,6 +214,10 @@ class Transfer {
 
     Program& p_;
     TransferState s_;
+    std::vector<std::string> batch_names_;
+    size_t batch_next_ = 0;
+    // The receive dialogue's name: for a Ymodem file whose name names nothing here.
+    std::string fallback_name_;
 };
 
 }  // namespace kestrel

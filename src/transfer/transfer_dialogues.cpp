@@ -70,6 +70,21 @@ std::optional<uint8_t> tag_of(const std::optional<LineEntry>& line) {
 
 }  // namespace
 
+// The file-name step of a Ymodem send: a line of names and wildcards, blank-separated, the
+// first file found opened.
+OpenResult Transfer::prompt_batch(const char* prompt) {
+    p_.print_text(prompt);
+    const std::optional<LineEntry> line = p_.parts().lines().line_input();
+    if (!line) {
+        p_.print_text("\r\nCommand aborted\r\n\n");
+        return OpenResult::Cancelled;
+    }
+    std::vector<std::string> files = batch_files(line->text);
+    if (files.empty() || !p_.files().open_read_file(files[0])) return OpenResult::NotFound;
+    set_batch(std::move(files));
+    return OpenResult::Opened;
+}
+
 Entry Transfer::send_file_xon_xoff() {
     return send_command(true, false);
 }
@@ -98,7 +113,9 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
     p_.parts().tek_leave_quiet();
     p_.open_popup(kDialogueRows, true);
     std::optional<LineEntry> named;
-    switch (lines.prompt_open_file(kSendDialogue, &named)) {
+    const OpenResult found = protocol().batch ? prompt_batch(kSendDialogue)
+                                              : lines.prompt_open_file(kSendDialogue, &named);
+    switch (found) {
         case OpenResult::Cancelled:
             return Entry::Restart;
         case OpenResult::NotFound:
@@ -109,7 +126,7 @@ Entry Transfer::send_command(bool xon_xoff, bool prompted) {
             p_.files().set_in_use(FileUse::transfer);
             break;
     }
-    const std::string name(named->text);
+    const std::string name(protocol().batch ? batch_names_[0] : std::string(named->text));
     p_.print_text(kSendCommandQuestion);
     const std::optional<uint8_t> command = tag_of(lines.line_input());
     if (!protocol().text) {
@@ -135,9 +152,14 @@ Entry Transfer::receive_file() {
     if (found == OpenResult::Cancelled) return Entry::Restart;
     if (found == OpenResult::Opened) p_.files().close_file();
     const std::string name(named->text);
-    // A protocol program makes the files it receives itself.
+    // A protocol program makes the files it receives itself. A Ymodem batch names its files
+    // itself: each is created when its block 0 comes, and the name typed is for a file whose
+    // own name cannot name one here.
     if (!program) {
-        if (!p_.files().create_file_confirm(name)) return Entry::Restart;
+        if (protocol().batch)
+            fallback_name_ = name;
+        else if (!p_.files().create_file_confirm(name))
+            return Entry::Restart;
         p_.files().set_in_use(FileUse::transfer);
         s_.direction = TransferDirection::Receive;
     }

@@ -92,6 +92,10 @@ Entry Transfer::start_send(std::string_view name) {
     s_.crc = false;
     s_.tail_pos = s_.tail_end = 0;
     s_.tail_final = false;
+    s_.streaming = false;
+    s_.await_request = false;
+    s_.request_after_ack = false;
+    s_.header_in_hand = false;
     p_.machine().progress().start(name, true, p_.machine().clock().now_us());
     // A text file's line ends and its end at SUB change what goes out: no total for it.
     if (!protocol().text_file) p_.machine().progress().set_total(p_.files().file_size());
@@ -131,6 +135,15 @@ Entry Transfer::start_receive(std::string_view name) {
     s_.answers_unread = false;
     s_.hex_dropped = false;
     s_.hex_missing = false;
+    // A Ymodem batch starts with block 0, its blocks always with a CRC.
+    s_.block_heard = false;
+    s_.files_saved = 0;
+    s_.size_known = false;
+    s_.time_known = false;
+    if (protocol().batch) {
+        s_.expect_block_no = 0;
+        s_.crc = true;
+    }
     s_.direction = TransferDirection::Receive;
     p_.print_text("\r\nWaiting for incoming file . . .\r\n\n");
     p_.machine().progress().start(name, false, p_.machine().clock().now_us());

@@ -118,6 +118,23 @@ struct TransferState {
     bool eot_pending = false;
     bool eot_clean = false;
     uint64_t eot_us = 0;
+    // Ymodem. Sending: the block in hand goes when the receiver asks for it with "C" or "G"
+    // (`await_request`); the next block waits for such a request once this one is acknowledged
+    // (`request_after_ack`, after block 0); the receiver asked with "G", so that data blocks
+    // follow each other unacknowledged; block 0 is in hand, the empty one of the batch's end.
+    bool await_request = false;
+    bool request_after_ack = false;
+    bool streaming = false;
+    bool header_in_hand = false;
+    bool batch_end = false;
+    // Receiving: a block has begun since the receiver last asked for one; the size block 0 gave
+    // and the bytes of it still to come; the time it gave; the files saved.
+    bool block_heard = false;
+    bool size_known = false;
+    uint32_t file_left = 0;
+    bool time_known = false;
+    int64_t file_time = 0;
+    uint16_t files_saved = 0;
     // Intel-hex and S-records. The addresses of Intel-hex's records wrap at 64 KB, those of
     // S-records do not.
     uint32_t hex_address = 0;

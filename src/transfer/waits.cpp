@@ -46,7 +46,7 @@ Flow Transfer::ack_watch(uint8_t ch) {
     s_.cans_seen = 0;
     // Between the waits of an Xmodem send only a cancel counts.
     if (rec.hook(Slot::send_gate) != Routine::waiting_gate) return {ch};
-    if (s_.awaiting_ack && ch == rec[Field::ack_char]) {
+    if (s_.awaiting_ack && ch == rec[Field::ack_char] && !s_.await_request) {
         s_.awaiting_ack = false;
         release_wait();
         if (ch == kCr) return {ch};

@@ -48,6 +48,7 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
         print_counter(p_, "Receiving Block ", s_.expect_block_no);
         s_.eot_pending = false;
         s_.sender_heard = true;
+        s_.block_heard = true;
         s_.block_size = ch == kStx ? kXmodemLongBlock : 128;
         // The data, then the checksum or the CRC's two bytes.
         s_.chars_left = static_cast<uint16_t>(s_.block_size + (s_.crc ? 2 : 1));
@@ -59,8 +60,18 @@ Flow Transfer::xmodem_await_block(uint8_t ch) {
         // A noisy line can make an EOT of any byte: the first is answered with NAK, and only
         // an EOT that answers that NAK ends the file (or silence after one that came as a
         // sender's own does, first after an answer).
-        if (s_.eot_pending && after_answer) {
+        const bool between_files = protocol().batch && s_.expect_block_no == 0;
+        if ((s_.eot_pending && after_answer) || between_files) {
             xmodem_answer(kAck);
+            // An EOT again after the file has ended: the sender missed that ACK.
+            if (between_files) {
+                ymodem_ask(ymodem_request_char());
+                return {ch};
+            }
+            if (protocol().batch) {
+                ymodem_file_end();
+                return {ch};
+            }
             xmodem_end_receive();
         }
         s_.eot_pending = true;
@@ -117,7 +128,8 @@ Flow Transfer::closed_gate(uint8_t ch) {
         }
     } else if (s_.eot_pending && s_.eot_clean && s_.answer_fresh && now - s_.eot_us >= kLoneEotUs) {
         xmodem_answer(kAck);
-        xmodem_end_receive();
+        if (!protocol().batch) xmodem_end_receive();
+        ymodem_file_end();
     } else if (now - s_.answer_us >= kWaitUs) {
         f = xmodem_nak(ch);
     }
@@ -145,23 +157,58 @@ Flow Transfer::judge_xmodem_block(uint8_t ch) {
         p_.print_text(kChecksumError);
         return xmodem_nak(ch);
     }
+    const bool batch = protocol().batch;
+    if (batch && s_.expect_block_no == 0) {
+        // Block 0 is awaited: a block of another number is no file's start.
+        if (number != 0) return xmodem_nak(ch);
+        ymodem_take_header(ch);
+        return {ch};
+    }
     if (!s_.not_expected) {
         ++s_.expect_block_no;
-        for (int i = 0; i < size; ++i)
+        for (int i = 0; i < size; ++i) {
+            // A Ymodem file ends where block 0 said, within its last block.
+            if (s_.size_known && s_.file_left-- == 0) {
+                s_.file_left = 0;
+                break;
+            }
             put_file_byte(s_.data_buffer[i]);
-    } else if (number != static_cast<uint8_t>(expected - 1)) {
+        }
+    } else if (number != static_cast<uint8_t>(expected - 1) || protocol().stream) {
         // Neither the block expected nor a repeat of the last: blocks have been lost and the
-        // file cannot be whole.
+        // file cannot be whole. A streaming sender repeats nothing.
         s_.failure = PartialEnd::Missing;
         p_.jump(Entry::NoAckAbort);
     }
-    xmodem_answer(kAck);
     p_.record().set_hook(Slot::receive_sink, Routine::xmodem_await_block);
+    if (protocol().stream) return {ch};
+    xmodem_answer(kAck);
+    // Block 0 again: the sender missed its ACK, and then waits to be asked for block 1.
+    if (batch && s_.not_expected && number == 0) ymodem_ask(ymodem_request_char());
     return {ch};
 }
 
 Flow Transfer::xmodem_nak(uint8_t ch) {
     s_.xon_wait_count = 0;
+    if (protocol().batch) {
+        // Until a block comes, a Ymodem receiver asks with "C" (or "G"): quickly at first, then
+        // at the pace of the NAKs.
+        if (!s_.block_heard) {
+            const bool early = s_.crc_requests < kCrcRequests;
+            if (early) ++s_.crc_requests;
+            s_.crc = true;
+            xmodem_answer(ymodem_request_char());
+            p_.set_deadline(early ? kCrcRequestSeconds : kWaitSeconds);
+            if (!early && --s_.retries_left == 0) return {ch, Entry::NoAckAbort};
+            p_.record().set_hook(Slot::receive_sink, Routine::xmodem_await_block);
+            return {ch};
+        }
+        // A streaming sender cannot send a block again: the receive ends with what arrived.
+        if (protocol().stream) {
+            s_.failure = PartialEnd::Errors;
+            return {ch, Entry::NoAckAbort};
+        }
+    }
     // Before the first block the receiver asks for CRC blocks, and then falls back to checksum
     // blocks, as the published protocol has it; a "C" is no NAK of the ten.
     if (protocol().ask_crc && !s_.sender_heard && s_.crc_requests < kCrcRequests) {

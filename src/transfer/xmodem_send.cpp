@@ -2,6 +2,8 @@
 // blocks) with a one-byte checksum, or a CRC-16 when the
 // receiver asks for it with "C", each sent byte by byte and acknowledged by the host before the
 // next; EOT after the last.
+#include <utility>
+
 #include "core/program.h"
 #include "transfer/crc16.h"
 #include "transfer/transfer.h"
@@ -29,6 +31,7 @@ int Transfer::xmodem_data_byte() {
 void Transfer::build_xmodem_block() {
     print_counter(p_, "Sending Block ", s_.send_block_no);
     s_.retries_left = 10;
+    s_.header_in_hand = false;
     // A long block goes out only when the file fills it; the bytes of one it cannot fill go
     // in short blocks.
     uint16_t size = 128;
@@ -59,8 +62,10 @@ void Transfer::build_xmodem_block() {
         b[3 + i] = static_cast<uint8_t>(c);
         sum = static_cast<uint8_t>(sum + c);
     }
-    // The last short block of a file sent in long blocks ends it where the file ends.
+    // The last short block of a file sent in long blocks ends it where the file ends; a Ymodem
+    // file, whose size block 0 gave, ends with its last byte, never with a block of SUB alone.
     if (s_.tail_final && s_.tail_pos == s_.tail_end && i == size) s_.end_state = 1;
+    if (protocol().batch && !file_data_left()) s_.end_state = 1;
     for (; i < size; ++i) {
         b[3 + i] = kSub;
         sum = static_cast<uint8_t>(sum + kSub);
@@ -69,6 +74,21 @@ void Transfer::build_xmodem_block() {
     s_.block_size = size;
     ++s_.send_block_no;
     put_block_check();
+}
+
+// Bytes of the file remain to be sent: read ahead, or still in the file.
+bool Transfer::file_data_left() const {
+    if (s_.tail_pos != s_.tail_end) return true;
+    return !s_.tail_final && !(s_.data_end_known && s_.buffer_pos == s_.data_end) &&
+           p_.files().file_open();
+}
+
+// Block 1 of a Ymodem file, or the EOT at once for an empty one.
+void Transfer::build_first_data_block() {
+    if (file_data_left()) return build_xmodem_block();
+    s_.header_in_hand = false;
+    s_.end_state = 0xFF;
+    send_text(kEotText, kEotText + 1);
 }
 
 // The block's check after its data, as the receiver asked for it: the checksum, or the CRC-16
@@ -92,6 +112,7 @@ void Transfer::put_block_check() {
 // The receiver asks for the first block with "C": it wants CRC blocks, and block 1, built with
 // a checksum at the start, gets a CRC instead. The request counts as a NAK would.
 bool Transfer::xmodem_crc_request(uint8_t ch) {
+    if (protocol().batch) return ymodem_request(ch);
     if (ch != 'C' || s_.send_block_no != 2 || s_.record_start != s_.record_buffer.data())
         return false;
     if (!s_.crc) {
@@ -102,6 +123,7 @@ bool Transfer::xmodem_crc_request(uint8_t ch) {
 }
 
 Flow Transfer::xmodem_send_start(uint8_t ch) {
+    if (protocol().batch) return ymodem_send_start(ch);
     build_xmodem_block();
     p_.record().set_hook(Slot::send_source, Routine::xmodem_send_source);
     p_.line_out(kNak);
@@ -110,8 +132,16 @@ Flow Transfer::xmodem_send_start(uint8_t ch) {
     return {ch, Entry::LoopTop};
 }
 
-Flow Transfer::xmodem_send_source(uint8_t) {
-    if (!s_.record_pos) build_xmodem_block();
+Flow Transfer::xmodem_send_source(uint8_t ch) {
+    if (!s_.record_pos) {
+        // Block 1 of a Ymodem file waits for the receiver's request, as block 0 did.
+        if (std::exchange(s_.request_after_ack, false)) {
+            build_first_data_block();
+            await_request();
+            return {ch, Entry::LoopTop};
+        }
+        build_xmodem_block();
+    }
     const bool eot = s_.record_start == kEotText;
     if (s_.record_pos == s_.record_start) {
         // The EOT gets tries of its own when it first goes out.
@@ -122,22 +152,35 @@ Flow Transfer::xmodem_send_source(uint8_t) {
     const uint8_t c = *s_.record_pos++;
     if (s_.record_pos != s_.record_end) return {c};
     s_.record_pos = nullptr;
+    if (s_.header_in_hand) {
+        ymodem_header_sent();
+        return {c};
+    }
+    if (s_.streaming && !eot) {
+        // Ymodem-G: the next block follows at once, and the EOT after the last.
+        if (p_.keys().cancel_typed || s_.end_state != 0) queue_eot();
+        return {c};
+    }
     s_.awaiting_ack = true;
     arm_ack_wait();
     if (!eot) {
         // After the last data block, or when CTRL-X was typed, the EOT follows once this block
         // is acknowledged; a re-sent last block is followed by it again.
-        if (p_.keys().cancel_typed || s_.end_state != 0) {
-            s_.end_state = 0xFF;
-            p_.keys().cancel_typed = false;
-            send_text(kEotText, kEotText + 1);
-        }
+        if (p_.keys().cancel_typed || s_.end_state != 0) queue_eot();
     } else {
         // The EOT is out: its ACK ends the send. A NAK or silence sends it again, so that an
         // EOT lost on the line or doubted by the receiver does not hold the send for ever.
         p_.record().set_hook(Slot::send_source, Routine::end_send);
     }
     return {c};
+}
+
+// The EOT goes out after the block just sent. CTRL-X typed also ends a batch after this file.
+void Transfer::queue_eot() {
+    if (p_.keys().cancel_typed) batch_next_ = batch_names_.size();
+    s_.end_state = 0xFF;
+    p_.keys().cancel_typed = false;
+    send_text(kEotText, kEotText + 1);
 }
 
 Flow Transfer::xmodem_first_retry(uint8_t ch) {
@@ -153,7 +196,8 @@ Flow Transfer::xmodem_retry(uint8_t ch) {
 // The block, record or closing text whose sending began last goes out again from its start.
 Flow Transfer::resend_last(uint8_t ch, Routine source) {
     if (--s_.retries_left == 0) return {ch, Entry::NoAckAbort};
-    ++p_.machine().progress().retries;
+    // A Ymodem receiver's request for a block is no retry.
+    if (!std::exchange(s_.await_request, false)) ++p_.machine().progress().retries;
     send_text(s_.sent_start, s_.sent_end);
     p_.record().set_hook(Slot::send_source, source);
     s_.awaiting_ack = false;

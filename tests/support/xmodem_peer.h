@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transfer/crc16.h"
@@ -171,6 +172,217 @@ class XmodemSenderPeer {
     bool started_ = false;
     bool sending_eot_ = false;
     std::map<size_t, int> sendings_;
+};
+
+// Block 0 of a Ymodem batch: the name as the sender gives it, NUL, then `fields` ("size time
+// mode"), the rest NUL; the name empty for the end of the batch. Long ones take 1,024 bytes.
+inline std::string ymodem_header(const std::string& name, const std::string& fields = "") {
+    std::string data = name;
+    if (!name.empty()) data += '\0' + fields;
+    const size_t size = data.size() < 128 ? 128 : 1024;
+    data.resize(size, '\0');
+    return xmodem_block(0, data, true, size);
+}
+
+// A file of a Ymodem batch as a sender gives it: block 0 (name and fields as sent) and data.
+struct YmodemFile {
+    std::string name;
+    std::string fields;
+    std::string data;
+};
+
+// Sends a batch to the program as lrzsz's sb does: each block 0 when asked with "C" (or "G"),
+// block 1 when asked again after its ACK, 1,024-byte blocks (128 for the tail, SUB-padded),
+// EOT until acknowledged, and the empty block 0 at the end. Streams its data blocks to a
+// receiver that asks with "G". `block_bytes` may alter a block as it is sent (given the file,
+// its number and the how-manieth sending).
+class YmodemSenderPeer {
+  public:
+    explicit YmodemSenderPeer(std::vector<YmodemFile> files) : files_(std::move(files)) {}
+
+    std::string feed(const std::string& bytes) {
+        std::string out;
+        for (char c : bytes) {
+            answers += c;
+            if (c == kCan) cancelled = true;
+            if (done || cancelled) continue;
+            const bool request = c == 'C' || c == 'G';
+            switch (stage_) {
+                case Stage::AwaitHeaderRequest:
+                    if (!request) break;
+                    streaming = c == 'G';
+                    out += send_header();
+                    break;
+                case Stage::AwaitHeaderAck:
+                    if (c == kAck || (streaming && request)) {
+                        if (file_ == files_.size()) {
+                            done = true;
+                            break;
+                        }
+                        stage_ = Stage::AwaitDataRequest;
+                        if (streaming) out += start_data();
+                    } else if (c == kNak || request) {
+                        out += send_header();
+                    }
+                    break;
+                case Stage::AwaitDataRequest:
+                    if (request) out += start_data();
+                    break;
+                case Stage::Data:
+                    if (c == kAck) {
+                        offset_ += size_;
+                        ++next_;
+                        out += next_piece();
+                    } else if (c == kNak) {
+                        out += piece_again();
+                    }
+                    break;
+                case Stage::Eot:
+                    if (c == kAck) {
+                        ++file_;
+                        stage_ = Stage::AwaitHeaderRequest;
+                    } else if (c == kNak) {
+                        out += kEot;
+                    }
+                    break;
+            }
+        }
+        return out;
+    }
+
+    std::function<std::string(size_t file, size_t number, int sending, std::string block)>
+        block_bytes;
+    std::string answers;  // every byte the program sent
+    bool streaming = false;
+    bool done = false;
+    bool cancelled = false;
+
+  private:
+    enum class Stage { AwaitHeaderRequest, AwaitHeaderAck, AwaitDataRequest, Data, Eot };
+
+    std::string send_header() {
+        stage_ = Stage::AwaitHeaderAck;
+        if (file_ == files_.size()) return ymodem_header("");
+        return alter(0, ymodem_header(files_[file_].name, files_[file_].fields));
+    }
+    std::string start_data() {
+        stage_ = Stage::Data;
+        offset_ = 0;
+        next_ = 1;
+        if (!streaming) return next_piece();
+        std::string all;
+        while (stage_ == Stage::Data) {
+            all += next_piece();
+            offset_ += size_;
+            ++next_;
+        }
+        return all;
+    }
+    std::string next_piece() {
+        const std::string& data = files_[file_].data;
+        if (offset_ >= data.size()) {
+            stage_ = Stage::Eot;
+            return std::string(1, kEot);
+        }
+        size_ = data.size() - offset_ >= 1024 ? 1024 : 128;
+        return alter(next_, xmodem_block(static_cast<uint8_t>(next_), data.substr(offset_, size_),
+                                         true, size_));
+    }
+    std::string piece_again() {
+        if (offset_ >= files_[file_].data.size()) return std::string(1, kEot);
+        return next_piece();
+    }
+    std::string alter(size_t number, std::string block) {
+        const int sending = ++sendings_[{file_, number}];
+        return block_bytes ? block_bytes(file_, number, sending, block) : block;
+    }
+
+    std::vector<YmodemFile> files_;
+    Stage stage_ = Stage::AwaitHeaderRequest;
+    size_t file_ = 0;
+    size_t offset_ = 0;
+    size_t size_ = 128;
+    size_t next_ = 1;
+    std::map<std::pair<size_t, size_t>, int> sendings_;
+};
+
+// Receives a batch from the program as lrzsz's rb does: asks with `request` ("C", or "G" for
+// streamed data), acknowledges block 0 and asks again, acknowledges each data block (none when
+// streaming), answers the first EOT of each file with NAK and the second with ACK, asks for
+// the next block 0, and acknowledges the empty one. Each file's block 0 and data are kept.
+class YmodemReceiverPeer {
+  public:
+    explicit YmodemReceiverPeer(char request = 'C') : request_(request) {}
+
+    // What arrived, and the answer to send back now; `start` gives the first request.
+    std::string start() { return std::string(1, request_); }
+
+    std::string feed(const std::string& bytes) {
+        in_ += bytes;
+        std::string out;
+        for (;;) {
+            while (!in_.empty() && in_[0] != kSoh && in_[0] != kStx && in_[0] != kEot) {
+                stray += in_[0];
+                in_.erase(0, 1);
+            }
+            if (in_.empty() || done) break;
+            if (in_[0] == kEot) {
+                in_.erase(0, 1);
+                if (++eots_ == 1) {
+                    out += kNak;
+                    continue;
+                }
+                eots_ = 0;
+                out += kAck;
+                out += request_;
+                in_header_ = true;
+                continue;
+            }
+            const size_t size = in_[0] == kStx ? 1024 : 128;
+            if (in_.size() < 3 + size + 2) break;
+            const std::string block = in_.substr(0, 3 + size + 2);
+            in_.erase(0, 3 + size + 2);
+            blocks.push_back(block);
+            const std::string data = block.substr(3, size);
+            const uint16_t crc =
+                xmodem_crc16(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+            if (static_cast<uint8_t>(block[3 + size]) != crc >> 8 ||
+                static_cast<uint8_t>(block[4 + size]) != (crc & 0xFF)) {
+                bad_blocks++;
+                out += kNak;
+                continue;
+            }
+            if (in_header_) {
+                in_header_ = false;
+                if (data[0] == '\0') {
+                    done = true;
+                    out += kAck;
+                    break;
+                }
+                headers.push_back(data);
+                files.emplace_back();
+                out += kAck;
+                out += request_;
+                continue;
+            }
+            files.back() += data;
+            if (request_ != 'G') out += kAck;
+        }
+        return out;
+    }
+
+    std::vector<std::string> headers;  // the data of each file's block 0
+    std::vector<std::string> files;    // the data blocks of each file, SUB padding and all
+    std::vector<std::string> blocks;   // every block as it came
+    std::string stray;
+    int bad_blocks = 0;
+    bool done = false;
+
+  private:
+    char request_;
+    std::string in_;
+    bool in_header_ = true;
+    int eots_ = 0;
 };
 
 }  // namespace kestrel::testing
