@@ -1,6 +1,6 @@
 // A board's console for real: U-Boot in QEMU on a pty that kestrel opens as its serial device,
 // driven through kestrel in a terminal as a user would. Files go to the board with its loadx
-// (Xmodem-CRC), and U-Boot's own crc32 of what it loaded is the file's.
+// (Xmodem-CRC) and its loady (Ymodem), and U-Boot's own crc32 of what it loaded is the file's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +152,32 @@ TEST_F(UbootConsole, At115200TheSendsTimeEstimateIsTheRates) {
     ASSERT_TRUE(pane_shows("Transmission time will be     8 seconds.")) << pane_text(*tmux);
     ASSERT_TRUE(pane_shows("## Total Size", 120000)) << pane_text(*tmux);
     EXPECT_EQ(board_crc32(size), crc32_hex(file));
+}
+
+// Ymodem's block 0 gives the size: U-Boot loads exactly the file's bytes.
+TEST_F(UbootConsole, LoadyTakesFilesSentWithYmodem) {
+    const size_t sizes[] = {0, 1, 128, 1024, 300 * 1024};
+    start_kestrel("ymodem");
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string name = "Y" + std::to_string(size) + ".BIN";
+        const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 9);
+        dir.write(name, file);
+        mark();
+        command(std::string("loady ") + UbootQemu::kLoadAddress);
+        ASSERT_TRUE(pane_shows("Ready for binary (ymodem)")) << pane_text(*tmux);
+        tmux->send_keys({"S-F3"});
+        ASSERT_TRUE(tmux->wait_until([&] {
+            return pane_text(*tmux).find("file to send:") != std::string::npos;
+        })) << pane_text(*tmux);
+        tmux->send_keys({name, "Enter", "Enter"});
+        ASSERT_TRUE(pane_shows("Transmission completed.", 120000)) << pane_text(*tmux);
+        ASSERT_TRUE(pane_shows("## Total Size")) << pane_text(*tmux);
+        EXPECT_NE(since_mark().find(" = " + std::to_string(size) + " Bytes"), std::string::npos)
+            << pane_text(*tmux);
+        EXPECT_EQ(since_mark().find("Re-transmission required."), std::string::npos);
+        EXPECT_EQ(board_crc32(size), crc32_hex(file));
+    }
 }
 
 }  // namespace
