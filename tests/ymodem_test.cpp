@@ -375,6 +375,9 @@ TEST(YmodemHostileNames, FilesLandOnlyInTheCurrentDirectory) {
     std::ifstream passwd("/etc/passwd");
     std::stringstream before;
     before << passwd.rdbuf();
+    // The default drive's current directory is the host's own: it is entered for each run and
+    // left again after it.
+    const std::filesystem::path host_directory = std::filesystem::current_path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         YmodemRun t;
@@ -385,6 +388,7 @@ TEST(YmodemHostileNames, FilesLandOnlyInTheCurrentDirectory) {
         t.then_peer(peer);
         t.then_wait();
         EXPECT_FALSE(t.run());
+        std::filesystem::current_path(host_directory);
         std::set<std::string> expected{"in", "in/sub"};
         if (!c.lands.empty()) expected.insert("in/" + c.lands);
         EXPECT_EQ(entries(t.tm.dir.path()), expected);
