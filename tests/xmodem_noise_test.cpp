@@ -1,9 +1,11 @@
-// Xmodem (checksum, CRC and 1,024-byte blocks) over a noisy line: a relay between kestrel and lrzsz
-// changes, loses and doubles bytes at random, and rx reports errors of its own. Every run ends with
-// the file whole or with the abort message; a damaged file is never reported as saved.
+// Xmodem (checksum, CRC and 1,024-byte blocks) and Ymodem over a noisy line: a relay between
+// kestrel and lrzsz changes, loses and doubles bytes at random, and rx and rb report errors of
+// their own. Every run ends with the file whole or with the abort message; a damaged file is never
+// reported as saved.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 
 #include "support/headless_run.h"
@@ -133,6 +135,68 @@ TEST_P(XmodemNoiseSend, KestrelSendsToRx) {
         }
         EXPECT_GE(completed, 1);
     }
+}
+
+// Ymodem's file comes under its own name, exactly its size.
+TEST(YmodemNoise, KestrelReceivesFromSb) {
+    constexpr size_t kFileSize = 16 * 1024;
+    int saved = 0;
+    for (int seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir work;
+        const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed) + 200);
+        work.write("file.bin", file);
+        PtyMachine m("cd " + work.path() + " && exec " + noisy_line("from-program", 0.0001, seed) +
+                         "sh -c 'exec sb -q file.bin 2>sb.log'",
+                     120000, short_delay_unit());
+        m.program.set_start_protocol(Protocol::ymodem);
+        UserScript user(m);
+        user.then([&] { return user.after_ms(500); },
+                  [&] { m.type(shift_f4_keys("spare.bin\r\r")); });
+        end_after_transfer(m, user);
+        m.run();
+        ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        const std::string in = m.dir.read("file.bin");
+        if (user.printed("File saved")) {
+            ++saved;
+            EXPECT_TRUE(in == file) << work.read("relay.log");
+        } else {
+            EXPECT_TRUE(user.printed("File not transfered") || user.printed("Partial file saved"));
+            EXPECT_LE(in.size(), file.size());
+            EXPECT_TRUE(file.compare(0, in.size(), in) == 0);
+        }
+    }
+    EXPECT_GE(saved, 1);
+}
+
+TEST(YmodemNoise, KestrelSendsToRb) {
+    constexpr size_t kFileSize = 8 * 1024;
+    int completed = 0;
+    for (int seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir work;
+        const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed) + 300);
+        work.write("file.bin", file);
+        std::filesystem::create_directory(work.file("out"));
+        PtyMachine m("cd " + work.path() + " && exec " + noisy_line("to-program", 0.00005, seed) +
+                         "sh -c 'cd out && rb -q --errors 3000 2>../rb.log; sleep 5'",
+                     120000, short_delay_unit());
+        m.program.set_start_protocol(Protocol::ymodem);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
+        end_after_transfer(m, user);
+        m.run();
+        ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        EXPECT_TRUE(user.printed("Re-transmission required."));
+        if (user.printed("Transmission completed.")) {
+            ++completed;
+            EXPECT_TRUE(work.read("out/file.bin") == file) << work.read("relay.log");
+        } else {
+            EXPECT_TRUE(user.printed("File not transfered"));
+        }
+    }
+    EXPECT_GE(completed, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, XmodemNoiseReceive,
