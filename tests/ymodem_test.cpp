@@ -211,6 +211,24 @@ TEST_F(YmodemSend, ReceiverAskingWithGGetsStreamedBlocks) {
     EXPECT_TRUE(screen_shows(tm, "Transmission completed."));
 }
 
+// A receiver that acknowledges block 0 and waits for block 1 without asking for it gets it
+// after a second.
+TEST_F(YmodemSend, BlockOneGoesToAReceiverThatDoesNotAskForIt) {
+    const std::string file = pattern_bytes(300, 9);
+    tm.dir.write("F.BIN", file);
+    YmodemReceiverPeer peer;
+    peer.asks_after_header = false;
+    tm.env.armed_pass_us = 100000;
+    then_send("F.BIN");
+    then_peer(peer, peer.start());
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(peer.done);
+    ASSERT_EQ(peer.files.size(), 1u);
+    EXPECT_EQ(peer.files[0].substr(0, file.size()), file);
+    // Block 0, the data's three blocks once each, the empty block 0.
+    EXPECT_EQ(peer.blocks.size(), 5u);
+}
+
 // A damaged block 0 is asked for again with "C" or NAK and sent again.
 TEST_F(YmodemSend, BlockZeroAskedForAgainIsSentAgain) {
     for (char again : {'C', kNak}) {

@@ -13,6 +13,7 @@ namespace kestrel {
 
 namespace {
 constexpr uint8_t kEotText[1] = {kEot};
+constexpr int kBlockOneWaitSeconds = 1;
 }  // namespace
 
 void Transfer::send_text(const uint8_t* start, const uint8_t* end) {
@@ -134,10 +135,13 @@ Flow Transfer::xmodem_send_start(uint8_t ch) {
 
 Flow Transfer::xmodem_send_source(uint8_t ch) {
     if (!s_.record_pos) {
-        // Block 1 of a Ymodem file waits for the receiver's request, as block 0 did.
+        // Block 1 of a Ymodem file waits for the receiver's request, as block 0 did, but for a
+        // second only: some receivers (U-Boot's loady) acknowledge block 0 and then wait for
+        // block 1 without asking for it until their own time-out.
         if (std::exchange(s_.request_after_ack, false)) {
             build_first_data_block();
             await_request();
+            p_.set_deadline(kBlockOneWaitSeconds);
             return {ch, Entry::LoopTop};
         }
         build_xmodem_block();

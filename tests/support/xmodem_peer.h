@@ -362,7 +362,7 @@ class YmodemReceiverPeer {
                 headers.push_back(data);
                 files.emplace_back();
                 out += kAck;
-                out += request_;
+                if (asks_after_header) out += request_;
                 continue;
             }
             files.back() += data;
@@ -371,6 +371,8 @@ class YmodemReceiverPeer {
         return out;
     }
 
+    // false: block 0 is acknowledged, and block 1 awaited without a request, as U-Boot does.
+    bool asks_after_header = true;
     std::vector<std::string> headers;  // the data of each file's block 0
     std::vector<std::string> files;    // the data blocks of each file, SUB padding and all
     std::vector<std::string> blocks;   // every block as it came
