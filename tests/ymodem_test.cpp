@@ -335,6 +335,8 @@ TEST(YmodemReplace, AnExistingFileIsAskedAbout) {
         EXPECT_EQ(t.tm.dir.read("one.bin"), answer == 'Y' ? "one" : "old");
         EXPECT_EQ(peer.cancelled, answer == 'N');
         EXPECT_EQ(peer.done, answer == 'Y');
+        // The question and its answer stay above the block counts that follow.
+        EXPECT_EQ(printed(t.tm, "Replace it (Y or N): Y\r\n"), answer == 'Y');
     }
 }
 

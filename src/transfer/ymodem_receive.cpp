@@ -39,7 +39,11 @@ void Transfer::ymodem_take_header(uint8_t) {
     std::string name = ymodem_local_name(h.name);
     if (name.empty()) name = fallback_name_;
     FileServices& files = p_.files();
-    if (files.file_exists(name) && !files.replace_confirmed()) ymodem_stop();
+    if (files.file_exists(name)) {
+        if (!files.replace_confirmed()) ymodem_stop();
+        // The question and its answer stay on the screen above the block counts.
+        p_.print_text("\r\n");
+    }
     if (!files.create_file(name)) ymodem_stop();
     files.set_in_use(FileUse::transfer);
     s_.size_known = h.size.has_value();
