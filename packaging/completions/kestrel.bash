@@ -55,7 +55,7 @@ _kestrel_values() {
         --hangup) compgen -W "exit stay" -- "$word" ;;
         --ui) compgen -W "tty window none" -- "$word" ;;
         --colour) compgen -W "white green amber" -- "$word" ;;
-        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k srec program" -- "$word" ;;
+        --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k srec program ymodem ymodem-g" -- "$word" ;;
         --ansi) compgen -W "on off" -- "$word" ;;
         --send-cmd | --receive-cmd) compgen -c -- "$word" ;;
         --drive)
