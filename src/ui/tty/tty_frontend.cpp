@@ -171,7 +171,7 @@ void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
         decoder_.expire(now_us, pending_keys_.decoded());
         take_view_keys(from);
     }
-    pending_keys_.push(console_, own_key_handler());
+    pending_keys_.push(console_, own_key_handler(), key_filter());
 
     const bool status_changed = status_row_.update(console_, now_us);
     if (status_changed) {
