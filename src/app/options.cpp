@@ -191,7 +191,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         "On a terminal of 24 rows the title carries the 25th line, and Ctrl Alt S\n"
         "shows it over the 24th row (and again hides it).\n"
         "Ctrl Alt D and R turn a serial device's DTR and RTS over, with Shift they\n"
-        "pulse them.\n"
+        "pulse them. Ctrl Alt P opens the phone book of the profiles.\n"
         "Ctrl Alt H, a key of kestrel's own, shows the monitor of the line (its bytes\n"
         "both ways in hex) in place of the screen, and takes it away again.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
@@ -209,14 +209,16 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     std::string ansi = "on";
     std::vector<std::string> drives;
     bool version = false;
-    std::string positional, profile, config;
+    std::string first_positional, second_positional, profile, config;
     bool list = false;
     bool phone_book = false;
 
-    app.add_option("NAME|SETUP-FILE", positional,
+    app.add_option("NAME|SETUP-FILE", first_positional,
                    "The profile NAME of the configuration file, or the setup file with\n"
                    "the key messages and settings (default KSTKEY.DAT); a profile's\n"
                    "name comes before a file of the same name")
+        ->type_name("");
+    app.add_option("SETUP-FILE", second_positional, "The setup file, after a profile's NAME")
         ->type_name("");
     app.add_option("--profile", profile,
                    "Start the profile NAME of the configuration file: its line, setup\n"
@@ -360,11 +362,21 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
             throw UsageError("--profile: " + config_file + " has no profile '" + profile +
                              "'; kestrel --list prints those it has");
         }
-        if (profile.empty() && !positional.empty() && book.find(positional)) {
-            profile = positional;
-            positional.clear();
+        std::vector<std::string> positional;
+        for (const std::string* p : {&first_positional, &second_positional})
+            if (!p->empty()) positional.push_back(*p);
+        if (profile.empty() && !positional.empty() && book.find(positional.front())) {
+            profile = positional.front();
+            positional.erase(positional.begin());
         }
-        o.setup_file = positional;
+        if (positional.size() > 1) {
+            throw UsageError(
+                book.find(positional.front())
+                    ? "a profile is named twice: '" + profile + "' and '" + positional.front() + "'"
+                    : "'" + positional.front() + "' is no profile of " + config_file + ", so '" +
+                          positional.back() + "' is one setup file too many");
+        }
+        o.setup_file = positional.empty() ? std::string() : positional.front();
         o.profile = profile;
         for (const Profile& p : book.profiles)
             o.profiles.push_back(p.name);
