@@ -80,7 +80,7 @@ TEST(PhoneBookTmux, SwitchesBetweenAProgramAndATcpHostInOneRun) {
                   tcp + "\"\n");
     TmuxTerminal tmux(80, 26,
                       "cd '" + dir.path() + "' && exec " + KESTREL_BINARY + " --config '" +
-                          dir.file("config.toml") + "' shell");
+                          dir.file("config.toml") + "' shell --phone-book");
     auto shows = [&](const std::function<bool(const Rows&)>& done) {
         return tmux.wait_until([&] { return done(tmux.capture()); });
     };
@@ -88,13 +88,10 @@ TEST(PhoneBookTmux, SwitchesBetweenAProgramAndATcpHostInOneRun) {
         return shows([&](const Rows& r) { return r.size() >= 26 && r[25] == text; });
     };
     const std::string shell_row = "kestrel profile shell  J1 none  J2 " + shell;
-    ASSERT_TRUE(shows([](const Rows& r) { return has_row(r, "ONE-IS-HERE"); }))
-        << listing(tmux.capture());
-    ASSERT_TRUE(row_26(shell_row)) << listing(tmux.capture());
-
-    // Opened and closed again with ESC: the run goes on.
-    tmux.send_keys({"C-M-p"});
+    // Open from the start (--phone-book) over the profile's run, and closed with ESC.
     ASSERT_TRUE(row_26("Phone book (key, ESC closes):  1 shell*  2 host"))
+        << listing(tmux.capture());
+    ASSERT_TRUE(shows([](const Rows& r) { return has_row(r, "ONE-IS-HERE"); }))
         << listing(tmux.capture());
     tmux.send_keys({"Escape"});
     ASSERT_TRUE(row_26(shell_row)) << listing(tmux.capture());
