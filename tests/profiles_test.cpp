@@ -27,6 +27,7 @@ dtr = false
 [profile.bbs]
 j2 = "telnet:bbs.example:23"
 term = "vt52"
+ansi = false
 ui = "none"
 protocol = "xmodem-1k"
 hangup = "stay"
@@ -70,6 +71,7 @@ TEST_F(Profiles, StartByNameOrWithProfileOverDefault) {
     EXPECT_EQ(o.j2.spec, "telnet:bbs.example:23");
     EXPECT_EQ(o.j2.hangup, HangupPolicy::Stay);
     EXPECT_EQ(o.term, "vt52");
+    EXPECT_EQ(o.console_grammar, ConsoleGrammar::z19);
     EXPECT_EQ(o.ui, UiKind::None);
     EXPECT_EQ(o.protocol, Protocol::xmodem_1k);
     EXPECT_TRUE(o.phone_book);

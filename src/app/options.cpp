@@ -401,6 +401,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         take("hangup", "--hangup", hangup);
         take("ui", "--ui", ui);
         take("colour", "--colour", colour);
+        take("ansi", "--ansi", ansi);
         take("protocol", "--protocol", protocol);
         take_number("delay_unit", "--delay-unit", o.delay_unit_ms);
         take_number("scrollback", "--scrollback", o.scrollback);

@@ -41,6 +41,7 @@ const KeyRule kKeys[] = {
     {"protocol", ValueKind::Choice},  // the protocol table's names
     {"term", ValueKind::Text},
     {"ui", ValueKind::Choice, {"tty", "window", "none"}},
+    {"ansi", ValueKind::OnOff},
     {"colour", ValueKind::Choice, {"white", "green", "amber"}},
     {"delay_unit", ValueKind::Number, {}, 0, 10000},
     {"hangup", ValueKind::Choice, {"exit", "stay"}},
