@@ -29,11 +29,13 @@ std::string PhoneBook::text() const {
 
 void PhoneBook::open(uint64_t now_us) {
     open_ = true;
+    if (shown_) shown_(true);
     row_.set_cover(text(), now_us);
 }
 
 void PhoneBook::close(uint64_t now_us) {
     open_ = false;
+    if (shown_) shown_(false);
     row_.set_cover({}, now_us);
 }
 

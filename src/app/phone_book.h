@@ -25,6 +25,9 @@ class PhoneBook {
           row_(row),
           choose_(std::move(choose)) {}
 
+    // Called with true when the book opens, false when it closes.
+    void on_open(std::function<void(bool open)> shown) { shown_ = std::move(shown); }
+
     bool is_open() const { return open_; }
     void open(uint64_t now_us);
     void close(uint64_t now_us);
@@ -40,6 +43,7 @@ class PhoneBook {
     std::string current_;
     LineStatusRow& row_;
     Choose choose_;
+    std::function<void(bool)> shown_;
     bool open_ = false;
 };
 

@@ -124,6 +124,7 @@ int run_session(const Options& o, std::string* next_profile) {
         chosen_profile = name;
         machine.request_exit(0);
     });
+    phone_book.on_open([&front_end](bool open) { front_end->hold_status(open); });
     front_end->filter_keys([&](char key) { return phone_book.take(key, clock.now_us()); });
     front_end->on_own_key([&](OwnKey key) {
         if (key == OwnKey::PhoneBook)

@@ -38,6 +38,9 @@ class FrontEnd : public EventSource {
     // goes no further (a pop-up of kestrel's own that reads the keys while it is open).
     using KeyFilter = std::function<bool(char key)>;
     void filter_keys(KeyFilter filter) { key_filter_ = std::move(filter); }
+    // While held, the row below the status line stays in sight: on a terminal without that row
+    // it stands over the 24th row (a pop-up of kestrel's own on it waits for a key).
+    void hold_status(bool held) { status_held_ = held; }
 
     // The monitor of the line, which a key of kestrel's view (Ctrl Alt H, view_keys.h) shows in
     // place of the screen and takes away again; without one the key does nothing.
@@ -75,6 +78,7 @@ class FrontEnd : public EventSource {
     }
     const OwnKeyHandler& own_key_handler() const { return on_own_key_; }
     const KeyFilter& key_filter() const { return key_filter_; }
+    bool status_held() const { return status_held_; }
 
     // The monitor while it is shown in place of the screen, else nullptr.
     LineMonitor* shown_monitor() const { return monitor_shown_ ? monitor_.get() : nullptr; }
@@ -92,6 +96,7 @@ class FrontEnd : public EventSource {
     std::unique_ptr<LineMonitor> monitor_;
     bool monitor_shown_ = false;
     KeyFilter key_filter_;
+    bool status_held_ = false;
 };
 
 }  // namespace kestrel

@@ -157,6 +157,7 @@ void TtyFrontend::follow_overlay(bool status_changed, uint64_t now_us) {
 }
 
 Renderer::Overlay TtyFrontend::overlay(uint64_t now_us) const {
+    if (status_held() && renderer_.without_line25()) return Renderer::Overlay::Status;
     if (line25_toggled_) return Renderer::Overlay::Line25;
     return now_us < flash_until_us_ ? flash_ : Renderer::Overlay::None;
 }
