@@ -30,6 +30,7 @@ term = "vt52"
 ansi = false
 ui = "none"
 protocol = "xmodem-1k"
+send_cmd = "sz -X %f"
 hangup = "stay"
 phone_book = true
 )";
@@ -74,6 +75,7 @@ TEST_F(Profiles, StartByNameOrWithProfileOverDefault) {
     EXPECT_EQ(o.console_grammar, ConsoleGrammar::z19);
     EXPECT_EQ(o.ui, UiKind::None);
     EXPECT_EQ(o.protocol, Protocol::xmodem_1k);
+    EXPECT_EQ(o.send_cmd, "sz -X %f");
     EXPECT_TRUE(o.phone_book);
     EXPECT_FALSE(o.line.rate);  // [default]'s rate is for devices; telnet has none
     EXPECT_EQ(o.setup_file, "");

@@ -403,6 +403,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         take("colour", "--colour", colour);
         take("ansi", "--ansi", ansi);
         take("protocol", "--protocol", protocol);
+        take("send_cmd", "--send-cmd", o.send_cmd);
+        take("receive_cmd", "--receive-cmd", o.receive_cmd);
         take_number("delay_unit", "--delay-unit", o.delay_unit_ms);
         take_number("scrollback", "--scrollback", o.scrollback);
         o.phone_book =

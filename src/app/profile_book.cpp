@@ -39,6 +39,8 @@ const KeyRule kKeys[] = {
     {"rts", ValueKind::OnOff},
     {"pulse", ValueKind::Number, {}, 1, 10000},
     {"protocol", ValueKind::Choice},  // the protocol table's names
+    {"send_cmd", ValueKind::Text},
+    {"receive_cmd", ValueKind::Text},
     {"term", ValueKind::Text},
     {"ui", ValueKind::Choice, {"tty", "window", "none"}},
     {"ansi", ValueKind::OnOff},
