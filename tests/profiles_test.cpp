@@ -31,6 +31,9 @@ ansi = false
 ui = "none"
 protocol = "xmodem-1k"
 send_cmd = "sz -X %f"
+log = "bbs.log"
+log_format = "text"
+log_sent = true
 hangup = "stay"
 phone_book = true
 )";
@@ -76,6 +79,9 @@ TEST_F(Profiles, StartByNameOrWithProfileOverDefault) {
     EXPECT_EQ(o.ui, UiKind::None);
     EXPECT_EQ(o.protocol, Protocol::xmodem_1k);
     EXPECT_EQ(o.send_cmd, "sz -X %f");
+    EXPECT_EQ(o.log.format, LogFormat::text);
+    EXPECT_TRUE(o.log.sent);
+    EXPECT_FALSE(o.log.append);
     EXPECT_TRUE(o.phone_book);
     EXPECT_FALSE(o.line.rate);  // [default]'s rate is for devices; telnet has none
     EXPECT_EQ(o.setup_file, "");
@@ -141,6 +147,7 @@ TEST_F(Profiles, AnErrorNamesFileLineAndColumnAndStartsNothing) {
         {"[profile.a]\ndtr = \"on\"\n", "2:7: dtr: expected true or false"},
         {"[profile.a]\nj2 = \"tcp:host\"\n", "2:6: j2: "},
         {"[profile.a]\nscript = \"logon.txt\"\n", "2:1: 'script' is kept for a later kestrel"},
+        {"[profile.a]\nlog_time = \"utc\"\n", "2:12: log_time: expected none, iso, ms or delta"},
         {"[profiles.a]\nj2 = \"exec:cat\"\n", "1:2: unknown table 'profiles'"},
         {"[profile.a]\nj2 = \"exec:cat\n", "2:"},  // TOML that does not parse
         {"[default]\n[default]\n", "2:"},

@@ -404,6 +404,16 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         take("ansi", "--ansi", ansi);
         take("protocol", "--protocol", protocol);
         take("send_cmd", "--send-cmd", o.send_cmd);
+        take("log", "--log", log.file);
+        take("log_format", "--log-format", log.format);
+        take("log_time", "--log-time", log.time);
+        auto take_flag = [&](const char* key, const char* option, bool& into) {
+            std::string text;
+            take(key, option, text);
+            if (!text.empty()) into = text == "true";
+        };
+        take_flag("log_sent", "--log-sent", log.sent);
+        take_flag("log_append", "--log-append", log.append);
         take("receive_cmd", "--receive-cmd", o.receive_cmd);
         take_number("delay_unit", "--delay-unit", o.delay_unit_ms);
         take_number("scrollback", "--scrollback", o.scrollback);

@@ -51,9 +51,13 @@ const KeyRule kKeys[] = {
     {"machine", ValueKind::Choice, {"z100", "z200"}},
     {"scrollback", ValueKind::Number, {}, 0, 1000000},
     {"phone_book", ValueKind::Flag},
+    {"log", ValueKind::Text},
+    {"log_format", ValueKind::Choice, {"raw", "text", "hex"}},
+    {"log_time", ValueKind::Choice, {"none", "iso", "ms", "delta"}},
+    {"log_sent", ValueKind::Flag},
+    {"log_append", ValueKind::Flag},
     // Kept for settings kestrel does not have yet, so that a file written for them later is
     // not read as something else now.
-    {"log", ValueKind::Reserved},
     {"script", ValueKind::Reserved},
 };
 
