@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         // CSI u form. Other keys of those forms give nothing.
         KeyCase{"CtrlAltD", "\033\x04", {own_key_code(OwnKey::ToggleDtr)}},
         KeyCase{"CtrlAltR", "\033\x12", {own_key_code(OwnKey::ToggleRts)}},
+        KeyCase{"CtrlAltP", "\033\x10", {own_key_code(OwnKey::PhoneBook)}},
+        KeyCase{"CtrlAltPCsiU", "\033[112;7u", {own_key_code(OwnKey::PhoneBook)}},
         KeyCase{"CtrlAltShiftDModifyOtherKeys", "\033[27;8;68~", {own_key_code(OwnKey::PulseDtr)}},
         KeyCase{"CtrlAltShiftRCsiU", "\033[114;8u", {own_key_code(OwnKey::PulseRts)}},
         KeyCase{"CtrlAltDCsiU", "\033[100;7u", {own_key_code(OwnKey::ToggleDtr)}},

@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{'d', KMOD_LCTRL | KMOD_LALT | KMOD_LSHIFT, nullptr},
                  {'r', KMOD_LCTRL | KMOD_LALT | KMOD_RSHIFT, nullptr}},
                 {own_key_code(OwnKey::PulseDtr), own_key_code(OwnKey::PulseRts)}},
+        KeyCase{"CtrlAltP",
+                {{'p', KMOD_LCTRL | KMOD_LALT, nullptr}},
+                {own_key_code(OwnKey::PhoneBook)}},
         // Keys with codes of their own.
         KeyCase{"EnterTabBackspace",
                 {{SDLK_RETURN, 0, nullptr}, {SDLK_TAB, 0, nullptr}, {SDLK_BACKSPACE, 0, nullptr}},

@@ -1,10 +1,10 @@
 # bash completion for kestrel                                          -*- shell-script -*-
 
 # The options, as `kestrel --help` and `kestrel render --help` list them.
-_kestrel_options="-h --help --version --j1 --j2 --term --printer --machine --drive
-    --delay-unit --hangup --ui --ansi --scrollback --colour --protocol --send-cmd --receive-cmd
-    --baud --data --parity --stop --flow --dtr --rts --pulse --dump-screen --log --log-format
-    --log-time --log-sent --log-append"
+_kestrel_options="-h --help --version --profile --config --list --phone-book --j1 --j2 --term
+    --printer --machine --drive --delay-unit --hangup --ui --ansi --scrollback --colour
+    --protocol --send-cmd --receive-cmd --baud --data --parity --stop --flow --dtr --rts
+    --pulse --dump-screen --log --log-format --log-time --log-sent --log-append"
 _kestrel_render_options="-h --help -o --output --tek --ansi --machine --drive"
 
 # Profile names, from `kestrel --list` once kestrel has that option.
@@ -69,7 +69,7 @@ _kestrel_values() {
         --profile) _kestrel_profiles "$3" | grep -- "^$word" ;;
         --log-format) compgen -W "raw text hex" -- "$word" ;;
         --log-time) compgen -W "none iso ms delta" -- "$word" ;;
-        --dump-screen | --log | -o | --output)
+        --dump-screen | --log | --config | -o | --output)
             _kestrel_filenames=1
             compgen -f -- "$word"
             ;;
@@ -115,7 +115,7 @@ _kestrel() {
         mapfile -t found < <(_kestrel_values "${cur%%=*}" "${cur#*=}" "$kestrel" |
             sed "s|^|${cur%%=*}=|")
     elif [[ $prev == -* && " $options --profile " == *" $prev "* ]] &&
-        [[ $prev != @(-h|--help|--version|--tek|--log-sent|--log-append) ]]; then
+        [[ $prev != @(-h|--help|--version|--tek|--log-sent|--log-append|--list|--phone-book) ]]; then
         mapfile -t found < <(_kestrel_values "$prev" "$cur" "$kestrel")
     elif [[ $cur == -* ]]; then
         mapfile -t found < <(compgen -W "$options" -- "$cur")

@@ -36,6 +36,7 @@ void LineStatusRow::follow_log(const LineLog* log) {
 // A notice comes first, so that a row cut short by a long device name still says it; then a log
 // that cannot be written.
 std::string LineStatusRow::text() {
+    if (!cover_.empty()) return cover_;
     std::string row;
     for (PortId id : {PortId::J1, PortId::J2}) {
         const std::string& notice = notices_[static_cast<int>(id)];
@@ -45,6 +46,7 @@ std::string LineStatusRow::text() {
         if (const std::optional<std::string> failure = log_->failure()) row += *failure + "  ";
     }
     row += "kestrel";
+    if (!profile_.empty()) row += " profile " + profile_;
     for (PortId id : {PortId::J1, PortId::J2}) {
         SerialPort& port = machine_.port(id);
         row += id == PortId::J1 ? "  J1 " : "  J2 ";
@@ -60,6 +62,17 @@ std::string LineStatusRow::text() {
         }
     }
     return row;
+}
+
+void LineStatusRow::set_profile(std::string name) {
+    profile_ = std::move(name);
+    shown_ = text();
+    show_(shown_);
+}
+
+void LineStatusRow::set_cover(std::string text, uint64_t now_us) {
+    cover_ = std::move(text);
+    service(nullptr, 0, now_us);
 }
 
 void LineStatusRow::notice(PortId id, std::string text, uint64_t now_us) {

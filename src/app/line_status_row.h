@@ -35,6 +35,10 @@ class LineStatusRow final : public EventSource {
     // Shows `text` for the port, at the start of the row, for kNoticeUs from `now_us`.
     void notice(PortId id, std::string text, uint64_t now_us);
     const std::string& spec(PortId id) const { return specs_[static_cast<int>(id)]; }
+    // The profile of the run, named after "kestrel" on the row.
+    void set_profile(std::string name);
+    // A text of kestrel's own (the phone book) in place of the row while it is not empty.
+    void set_cover(std::string text, uint64_t now_us);
 
     int watch(pollfd*, int) override { return 0; }
     // Due at once when a port has hung up, opened again or changed its modem lines since the row
@@ -57,6 +61,8 @@ class LineStatusRow final : public EventSource {
     std::string shown_;
     std::array<PortState, 2> shown_state_{};
     std::array<std::string, 2> notices_;
+    std::string profile_;
+    std::string cover_;
     uint64_t notice_until_us_ = 0;  // 0: no notice shown
     const LineLog* log_ = nullptr;
     uint32_t shown_log_failures_ = 0;

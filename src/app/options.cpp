@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/profile_book.h"
 #include "app/terminfo_lookup.h"
 #include "platform/backends/backend_factory.h"
 #include "platform/backends/child_terminfo.h"
@@ -138,6 +140,27 @@ void device_line_options(Options& o, std::optional<uint32_t> baud, const std::st
 
 }  // namespace
 
+namespace {
+
+// What --list prints: each profile's name and its lines.
+std::string profile_list(const ProfileBook& book, const std::string& login_shell) {
+    size_t width = 0;
+    for (const Profile& p : book.profiles)
+        width = std::max(width, p.name.size());
+    std::string text;
+    for (const Profile& p : book.profiles) {
+        const Profile run = book.layer(&p.name);
+        const std::string* j1 = run.value("j1");
+        const std::string* j2 = run.value("j2");
+        text += p.name + std::string(width + 2 - p.name.size(), ' ');
+        if (j1 && *j1 != "none") text += "J1 " + *j1 + "  ";
+        text += "J2 " + (j2 ? *j2 : "exec:" + login_shell) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 OptionDefaults system_option_defaults() {
     OptionDefaults d{login_shell(), &terminfo_has, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
                      isatty(STDOUT_FILENO) != 0};
@@ -168,7 +191,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         "On a terminal of 24 rows the title carries the 25th line, and Ctrl Alt S\n"
         "shows it over the 24th row (and again hides it).\n"
         "Ctrl Alt D and R turn a serial device's DTR and RTS over, with Shift they\n"
-        "pulse them.\n"
+        "pulse them. Ctrl Alt P opens the phone book of the profiles.\n"
         "Ctrl Alt H, a key of kestrel's own, shows the monitor of the line (its bytes\n"
         "both ways in hex) in place of the screen, and takes it away again.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
@@ -186,10 +209,28 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     std::string ansi = "on";
     std::vector<std::string> drives;
     bool version = false;
+    std::string first_positional, second_positional, profile, config;
+    bool list = false;
+    bool phone_book = false;
 
-    app.add_option("SETUP-FILE", o.setup_file,
-                   "Setup file with the key messages and settings (default KSTKEY.DAT)")
+    app.add_option("NAME|SETUP-FILE", first_positional,
+                   "The profile NAME of the configuration file, or the setup file with\n"
+                   "the key messages and settings (default KSTKEY.DAT); a profile's\n"
+                   "name comes before a file of the same name")
         ->type_name("");
+    app.add_option("SETUP-FILE", second_positional, "The setup file, after a profile's NAME")
+        ->type_name("");
+    app.add_option("--profile", profile,
+                   "Start the profile NAME of the configuration file: its line, setup\n"
+                   "file and settings, which the options given here stand over")
+        ->type_name("NAME");
+    app.add_option("--config", config,
+                   "The configuration file with the profiles (default\n"
+                   "$XDG_CONFIG_HOME/kestrel/config.toml, or ~/.config/kestrel/config.toml)")
+        ->type_name("FILE");
+    app.add_flag("--list", list, "Print the profiles of the configuration file and their lines");
+    app.add_flag("--phone-book", phone_book,
+                 "Open the phone book (Ctrl Alt P) at the start, to choose a profile");
     app.add_option("--j1", j1,
                    "What serial port J1 is wired to (default none):\n"
                    "  a device path (/dev/ttyUSB0), exec:COMMAND (a program on a pty),\n"
@@ -306,6 +347,82 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
             result.output = "kestrel " KESTREL_VERSION "\n";
             return result;
         }
+        const std::string config_file = config.empty() ? default_config_path() : config;
+        ProfileBook book;
+        try {
+            book = read_profile_book(config_file, !config.empty());
+        } catch (const ProfileError& e) {
+            throw UsageError(e.what());
+        }
+        if (list) {
+            result.run = false;
+            result.output = profile_list(book, defaults.login_shell);
+            if (book.profiles.empty())
+                result.error = "kestrel: " + config_file + " has no profiles\n";
+            return result;
+        }
+        if (!profile.empty() && !book.find(profile)) {
+            throw UsageError("--profile: " + config_file + " has no profile '" + profile +
+                             "'; kestrel --list prints those it has");
+        }
+        std::vector<std::string> positional;
+        for (const std::string* p : {&first_positional, &second_positional})
+            if (!p->empty()) positional.push_back(*p);
+        if (profile.empty() && !positional.empty() && book.find(positional.front())) {
+            profile = positional.front();
+            positional.erase(positional.begin());
+        }
+        if (positional.size() > 1) {
+            throw UsageError(
+                book.find(positional.front())
+                    ? "a profile is named twice: '" + profile + "' and '" + positional.front() + "'"
+                    : "'" + positional.front() + "' is no profile of " + config_file + ", so '" +
+                          positional.back() + "' is one setup file too many");
+        }
+        o.setup_file = positional.empty() ? std::string() : positional.front();
+        o.profile = profile;
+        for (const Profile& p : book.profiles)
+            o.profiles.push_back(p.name);
+        // The profile's settings (over [default]'s) stand for the options not given here.
+        const Profile layer = book.layer(profile.empty() ? nullptr : &profile);
+        auto take = [&](const char* key, const char* option, std::string& into) {
+            const std::string* value = layer.value(key);
+            if (value && app.count(option) == 0) into = *value;
+        };
+        auto take_number = [&](const char* key, const char* option, auto& into) {
+            std::string text;
+            take(key, option, text);
+            if (!text.empty()) into = static_cast<uint32_t>(std::stoul(text));
+        };
+        if (o.setup_file.empty() && layer.value("setup_file"))
+            o.setup_file = *layer.value("setup_file");
+        take("j1", "--j1", j1);
+        take("j2", "--j2", j2);
+        take("term", "--term", o.term);
+        take("printer", "--printer", printer);
+        take("machine", "--machine", machine);
+        take("hangup", "--hangup", hangup);
+        take("ui", "--ui", ui);
+        take("colour", "--colour", colour);
+        take("ansi", "--ansi", ansi);
+        take("protocol", "--protocol", protocol);
+        take("send_cmd", "--send-cmd", o.send_cmd);
+        take("log", "--log", log.file);
+        take("log_format", "--log-format", log.format);
+        take("log_time", "--log-time", log.time);
+        auto take_flag = [&](const char* key, const char* option, bool& into) {
+            std::string text;
+            take(key, option, text);
+            if (!text.empty()) into = text == "true";
+        };
+        take_flag("log_sent", "--log-sent", log.sent);
+        take_flag("log_append", "--log-append", log.append);
+        take("receive_cmd", "--receive-cmd", o.receive_cmd);
+        take_number("delay_unit", "--delay-unit", o.delay_unit_ms);
+        take_number("scrollback", "--scrollback", o.scrollback);
+        o.phone_book =
+            phone_book || (layer.value("phone_book") && *layer.value("phone_book") == "true");
+
         if (!hangup.empty()) one_of("--hangup", hangup, {"exit", "stay"});
         o.console_grammar = one_of("--ansi", ansi, {"on", "off"}) == "on" ? ConsoleGrammar::ansi
                                                                           : ConsoleGrammar::z19;
@@ -338,8 +455,23 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                                  protocol + "'");
             }
         }
+        // A profile's settings of a serial device stand only where a line is one ([default]
+        // may have them for the profiles of devices).
+        bool profile_pulse = false;
+        if (line_kind(o.j1.spec) == LineKind::Device || line_kind(o.j2.spec) == LineKind::Device) {
+            take_number("baud", "--baud", baud);
+            take("data", "--data", data_bits);
+            take("parity", "--parity", parity);
+            take("stop", "--stop", stop_bits);
+            take("flow", "--flow", flow);
+            take("dtr", "--dtr", dtr);
+            take("rts", "--rts", rts);
+            const uint32_t pulse_before = o.device.pulse_ms;
+            take_number("pulse", "--pulse", o.device.pulse_ms);
+            profile_pulse = o.device.pulse_ms != pulse_before;
+        }
         device_line_options(o, baud, data_bits, parity, stop_bits, flow, dtr, rts,
-                            app.count("--pulse") > 0);
+                            app.count("--pulse") > 0 || profile_pulse);
         const bool program_given = !o.send_cmd.empty() || !o.receive_cmd.empty();
         if (!o.protocol && program_given) o.protocol = Protocol::program;
         if (o.protocol == Protocol::program && !program_given)
@@ -368,6 +500,19 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
             throw UsageError("--term: the terminfo database has no entry for '" + o.term +
                              "'; z100bw, h19 and vt52 are kestrel's own");
         }
+        // What a start of another profile from the phone book keeps of this one.
+        if (!config.empty()) result.kept_arguments = {"--config", config};
+        for (const char* name :
+             {"--printer", "--machine", "--drive", "--scrollback", "--dump-screen"}) {
+            for (const std::string& value : app.get_option(name)->results()) {
+                result.kept_arguments.push_back(name);
+                result.kept_arguments.push_back(value);
+            }
+        }
+        result.kept_arguments.push_back("--ui");
+        result.kept_arguments.push_back(o.ui == UiKind::Tty      ? "tty"
+                                        : o.ui == UiKind::Window ? "window"
+                                                                 : "none");
     } catch (const CLI::CallForHelp&) {
         result.run = false;
         result.output = app.help();

@@ -58,6 +58,11 @@ struct Options {
     std::string send_cmd;
     std::string receive_cmd;
     LogOptions log;  // the line's log
+    // The profile of the configuration file this run started (empty: none), the names of all
+    // of them for the phone book, and whether the phone book opens at the start.
+    std::string profile;
+    std::vector<std::string> profiles;
+    bool phone_book = false;
 };
 
 // What the defaults depend on outside the command line.
@@ -81,6 +86,10 @@ struct CommandLine {
     int exit_code = 0;
     std::string output;  // for standard output: help, version
     std::string error;   // for standard error (with `run`: a notice before the run)
+    // The options of this command line that a start of another profile from the phone book
+    // keeps (the configuration file, the front end, the printer, the drives, ...): the
+    // arguments to give parse_command_line with --profile NAME after them.
+    std::vector<std::string> kept_arguments;
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv, const OptionDefaults& defaults);

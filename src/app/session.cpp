@@ -16,6 +16,7 @@
 #include "app/line_log.h"
 #include "app/line_status_row.h"
 #include "app/make_front_end.h"
+#include "app/phone_book.h"
 #include "core/program.h"
 #include "platform/backends/backend_factory.h"
 #include "platform/line_tap.h"
@@ -49,7 +50,7 @@ bool write_screen_dump(const std::string& path, const Screen& screen) {
 
 }  // namespace
 
-int run_session(const Options& o) {
+int run_session(const Options& o, std::string* next_profile) {
     std::signal(SIGPIPE, SIG_IGN);
 
     LineOptions line_options;
@@ -117,8 +118,21 @@ int run_session(const Options& o) {
         machine, [&front_end](std::string_view text) { front_end->set_status(text); }, o.j1.spec,
         o.j2.spec);
     status_row.follow_log(log.get());
-    front_end->on_own_key(
-        [&](OwnKey key) { act_on_line_key(machine, status_row, key, clock.now_us()); });
+    status_row.set_profile(o.profile);
+    std::string chosen_profile;
+    PhoneBook phone_book(o.profiles, o.profile, status_row, [&](const std::string& name) {
+        chosen_profile = name;
+        machine.request_exit(0);
+    });
+    phone_book.on_open([&front_end](bool open) { front_end->hold_status(open); });
+    front_end->filter_keys([&](char key) { return phone_book.take(key, clock.now_us()); });
+    front_end->on_own_key([&](OwnKey key) {
+        if (key == OwnKey::PhoneBook)
+            phone_book.open(clock.now_us());
+        else
+            act_on_line_key(machine, status_row, key, clock.now_us());
+    });
+    if (o.phone_book && o.ui != UiKind::None) phone_book.open(clock.now_us());
     report_unset_modem_lines(machine, status_row, o.device.dtr || o.device.rts, clock.now_us());
     environment.set_descriptor_wait(front_end->event_wait());
     environment.add(front_end.get());
@@ -153,6 +167,10 @@ int run_session(const Options& o) {
     std::fputs(note_report(machine.progress().note).c_str(), stderr);
     if (const auto& wait = machine.ended_key_wait())
         std::fputs(ended_key_wait_report(wait->at_start_up, wait->prompt).c_str(), stderr);
+    if (!chosen_profile.empty()) {
+        if (next_profile) *next_profile = chosen_profile;
+        return status;
+    }
     if (std::optional<PortId> id = machine.ended_by_hangup()) {
         const std::string& spec = *id == PortId::J1 ? o.j1.spec : o.j2.spec;
         std::fputs(

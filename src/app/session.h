@@ -6,7 +6,10 @@
 
 namespace kestrel {
 
-// Returns the exit status of the run.
-int run_session(const Options& options);
+#include <string>
+
+// Returns the exit status of the run. When the person chose a profile in the phone book, the
+// run ends and `next_profile` (if given) is its name, for the caller to start.
+int run_session(const Options& options, std::string* next_profile = nullptr);
 
 }  // namespace kestrel

@@ -34,6 +34,13 @@ class FrontEnd : public EventSource {
     // Called with each of kestrel's own keys (key_table.h) in its turn among the typed keys.
     using OwnKeyHandler = std::function<void(OwnKey key)>;
     void on_own_key(OwnKeyHandler handler) { on_own_key_ = std::move(handler); }
+    // Called with each decoded key (own keys too) before it goes on; a key it returns true for
+    // goes no further (a pop-up of kestrel's own that reads the keys while it is open).
+    using KeyFilter = std::function<bool(char key)>;
+    void filter_keys(KeyFilter filter) { key_filter_ = std::move(filter); }
+    // While held, the row below the status line stays in sight: on a terminal without that row
+    // it stands over the 24th row (a pop-up of kestrel's own on it waits for a key).
+    void hold_status(bool held) { status_held_ = held; }
 
     // The monitor of the line, which a key of kestrel's view (Ctrl Alt H, view_keys.h) shows in
     // place of the screen and takes away again; without one the key does nothing.
@@ -70,6 +77,8 @@ class FrontEnd : public EventSource {
         if (on_end_request_) on_end_request_(signal);
     }
     const OwnKeyHandler& own_key_handler() const { return on_own_key_; }
+    const KeyFilter& key_filter() const { return key_filter_; }
+    bool status_held() const { return status_held_; }
 
     // The monitor while it is shown in place of the screen, else nullptr.
     LineMonitor* shown_monitor() const { return monitor_shown_ ? monitor_.get() : nullptr; }
@@ -86,6 +95,8 @@ class FrontEnd : public EventSource {
     OwnKeyHandler on_own_key_;
     std::unique_ptr<LineMonitor> monitor_;
     bool monitor_shown_ = false;
+    KeyFilter key_filter_;
+    bool status_held_ = false;
 };
 
 }  // namespace kestrel

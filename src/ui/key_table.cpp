@@ -213,6 +213,8 @@ std::optional<OwnKey> ctrl_alt_own_key(uint8_t letter, bool shift) {
             return shift ? OwnKey::PulseDtr : OwnKey::ToggleDtr;
         case 'r':
             return shift ? OwnKey::PulseRts : OwnKey::ToggleRts;
+        case 'p':
+            return shift ? std::nullopt : std::optional<OwnKey>(OwnKey::PhoneBook);
         default:
             return std::nullopt;
     }

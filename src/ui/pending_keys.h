@@ -17,10 +17,13 @@ class PendingKeys {
     bool waiting() const { return head_ < keys_.size(); }
 
     // Moves keys into the queue while it has room. A key the console refuses with room to spare
-    // is lost, as on a disabled keyboard. kestrel's own keys go to `own` in their turn.
-    void push(Console& console, const std::function<void(OwnKey)>& own = {}) {
+    // is lost, as on a disabled keyboard. kestrel's own keys go to `own` in their turn. A key
+    // that `filter` takes (a view of kestrel's own that reads the keys) goes no further.
+    void push(Console& console, const std::function<void(OwnKey)>& own = {},
+              const std::function<bool(char)>& filter = {}) {
         while (head_ < keys_.size() && console.key_room() > 0) {
             const char key = keys_[head_++];
+            if (filter && filter(key)) continue;
             if (const std::optional<OwnKey> k = own_key_of(key)) {
                 if (own) own(*k);
             } else if (key == kEscAlone)

@@ -86,11 +86,14 @@ void tilde_key(int n, int mods, KeyModes modes, std::string& keys) {
         give(function_key(n - 12));
 }
 
-// A character typed with Alt: Ctrl Alt D and R are kestrel's own keys.
+// A character typed with Alt: Ctrl Alt D, R and P are kestrel's own keys.
 void alt_codes(uint8_t ch, std::string& keys) {
-    if (ch == 0x04 || ch == 0x12) {
-        keys += own_key_code(*ctrl_alt_own_key(static_cast<uint8_t>(ch + 0x40), false));
-        return;
+    if (ch < 0x20) {
+        if (const std::optional<OwnKey> own =
+                ctrl_alt_own_key(static_cast<uint8_t>(ch + 0x40), false)) {
+            keys += own_key_code(*own);
+            return;
+        }
     }
     alt_char_codes(ch, keys);
 }

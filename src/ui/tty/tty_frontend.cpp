@@ -157,6 +157,7 @@ void TtyFrontend::follow_overlay(bool status_changed, uint64_t now_us) {
 }
 
 Renderer::Overlay TtyFrontend::overlay(uint64_t now_us) const {
+    if (status_held() && renderer_.without_line25()) return Renderer::Overlay::Status;
     if (line25_toggled_) return Renderer::Overlay::Line25;
     return now_us < flash_until_us_ ? flash_ : Renderer::Overlay::None;
 }
@@ -171,7 +172,7 @@ void TtyFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
         decoder_.expire(now_us, pending_keys_.decoded());
         take_view_keys(from);
     }
-    pending_keys_.push(console_, own_key_handler());
+    pending_keys_.push(console_, own_key_handler(), key_filter());
 
     const bool status_changed = status_row_.update(console_, now_us);
     if (status_changed) {

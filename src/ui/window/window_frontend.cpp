@@ -170,7 +170,7 @@ void WindowFrontend::serve(const pollfd*, int, uint64_t now_us) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event, now_us);
-    pending_keys_.push(console_, own_key_handler());
+    pending_keys_.push(console_, own_key_handler(), key_filter());
     if (connection_lost()) return;
 
     if (pacer_.take_bell(now_us)) flash_until_us_ = now_us + kFlashUs;
