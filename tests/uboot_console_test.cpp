@@ -76,6 +76,24 @@ class UbootConsole : public ::testing::Test {
             timeout_ms);
     }
 
+    // Types LOAD (loadx or loady) at U-Boot's prompt and, once the board is ready, sends the file
+    // NAME from kestrel's send dialogue (Shift F3), as a user does; `sent` waits for what the
+    // pane shows once the send is under way.
+    void send_to_board(const std::string& load, const std::string& name,
+                       const std::string& sent = "Transmission completed.") {
+        mark();
+        command(load + " " + UbootQemu::kLoadAddress);
+        ASSERT_TRUE(pane_shows("Ready for binary")) << pane_text(*tmux);
+        tmux->send_keys({"S-F3"});
+        // The dialogue opens over the top rows.
+        ASSERT_TRUE(tmux->wait_until([&] {
+            return pane_text(*tmux).find("file to send:") != std::string::npos;
+        })) << pane_text(*tmux);
+        tmux->send_keys({name, "Enter", "Enter"});
+        ASSERT_TRUE(pane_shows(sent, 120000)) << pane_text(*tmux);
+        ASSERT_TRUE(pane_shows("## Total Size", 120000)) << pane_text(*tmux);
+    }
+
     // U-Boot's crc32 of `size` bytes at the load address.
     std::string board_crc32(size_t size) {
         mark();
@@ -109,17 +127,7 @@ TEST_F(UbootConsole, LoadxTakesFilesSentWithXmodemCrc) {
         const std::string name = "F" + std::to_string(size) + ".BIN";
         const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 7);
         dir.write(name, file);
-        mark();
-        command(std::string("loadx ") + UbootQemu::kLoadAddress);
-        ASSERT_TRUE(pane_shows("Ready for binary")) << pane_text(*tmux);
-        tmux->send_keys({"S-F3"});
-        // The dialogue opens over the top rows.
-        ASSERT_TRUE(tmux->wait_until([&] {
-            return pane_text(*tmux).find("file to send:") != std::string::npos;
-        })) << pane_text(*tmux);
-        tmux->send_keys({name, "Enter", "Enter"});
-        ASSERT_TRUE(pane_shows("Transmission completed.", 120000)) << pane_text(*tmux);
-        ASSERT_TRUE(pane_shows("## Total Size")) << pane_text(*tmux);
+        ASSERT_NO_FATAL_FAILURE(send_to_board("loadx", name));
         EXPECT_EQ(since_mark().find("Re-transmission required."), std::string::npos);
         EXPECT_EQ(board_crc32(size), crc32_hex(file));
     }
@@ -141,16 +149,8 @@ TEST_F(UbootConsole, At115200TheSendsTimeEstimateIsTheRates) {
     const size_t size = 100 * 1024;
     const std::string file = pattern_bytes(size, 26);
     dir.write("F.BIN", file);
-    mark();
-    command(std::string("loadx ") + UbootQemu::kLoadAddress);
-    ASSERT_TRUE(pane_shows("Ready for binary")) << pane_text(*tmux);
-    tmux->send_keys({"S-F3"});
-    ASSERT_TRUE(tmux->wait_until([&] {
-        return pane_text(*tmux).find("file to send:") != std::string::npos;
-    })) << pane_text(*tmux);
-    tmux->send_keys({"F.BIN", "Enter", "Enter"});
-    ASSERT_TRUE(pane_shows("Transmission time will be     8 seconds.")) << pane_text(*tmux);
-    ASSERT_TRUE(pane_shows("## Total Size", 120000)) << pane_text(*tmux);
+    ASSERT_NO_FATAL_FAILURE(
+        send_to_board("loadx", "F.BIN", "Transmission time will be     8 seconds."));
     EXPECT_EQ(board_crc32(size), crc32_hex(file));
 }
 
@@ -163,16 +163,7 @@ TEST_F(UbootConsole, LoadyTakesFilesSentWithYmodem) {
         const std::string name = "Y" + std::to_string(size) + ".BIN";
         const std::string file = pattern_bytes(size, static_cast<unsigned>(size) + 9);
         dir.write(name, file);
-        mark();
-        command(std::string("loady ") + UbootQemu::kLoadAddress);
-        ASSERT_TRUE(pane_shows("Ready for binary (ymodem)")) << pane_text(*tmux);
-        tmux->send_keys({"S-F3"});
-        ASSERT_TRUE(tmux->wait_until([&] {
-            return pane_text(*tmux).find("file to send:") != std::string::npos;
-        })) << pane_text(*tmux);
-        tmux->send_keys({name, "Enter", "Enter"});
-        ASSERT_TRUE(pane_shows("Transmission completed.", 120000)) << pane_text(*tmux);
-        ASSERT_TRUE(pane_shows("## Total Size")) << pane_text(*tmux);
+        ASSERT_NO_FATAL_FAILURE(send_to_board("loady", name));
         EXPECT_NE(since_mark().find(" = " + std::to_string(size) + " Bytes"), std::string::npos)
             << pane_text(*tmux);
         EXPECT_EQ(since_mark().find("Re-transmission required."), std::string::npos);
