@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,7 @@ struct TransferProgress {
     uint64_t bytes = 0;
     // The file's size where it is known (a send, a receive whose sender told it), for the
     // share done and the time left.
-    bool total_known = false;
-    uint64_t total = 0;
+    std::optional<uint64_t> total;
     uint32_t retries = 0;  // blocks or records asked for again, and sent again
     uint64_t start_us = 0;
     std::string note;
@@ -33,17 +33,13 @@ struct TransferProgress {
         name[n] = '\0';
         sending = send;
         bytes = 0;
-        total_known = false;
-        total = 0;
+        total.reset();
         retries = 0;
         start_us = now_us;
         active = true;
         set_note({});
     }
-    void set_total(uint64_t size) {
-        total = size;
-        total_known = true;
-    }
+    void set_total(uint64_t size) { total = size; }
     void stop() { active = false; }
     void set_note(std::string_view text) {
         if (text == note) return;

@@ -87,6 +87,16 @@ void change_choice(Program& p, const SetupItem& item, uint8_t choice) {
     draw_item(p, item);
     apply_setup_choice(p, item, item.values[choice]);
 }
+
+// The right (1) and left (-1) arrows on an item.
+void step_item(Program& p, const SetupItem& item, int step) {
+    if (item.apply == SetupApply::TransferProtocol) {
+        step_protocol(p, item, step);
+        return;
+    }
+    const uint8_t choice = p.record()[item.choice];
+    change_choice(p, item, step > 0 ? next_choice(item, choice) : previous_choice(item, choice));
+}
 }  // namespace
 
 void Setup::setup_screen(const SetupMenu& menu) {
@@ -130,16 +140,10 @@ void Setup::setup_screen(const SetupMenu& menu) {
                 }
                 break;
             case 'C':
-                if (item.apply == SetupApply::TransferProtocol)
-                    step_protocol(p_, item, 1);
-                else
-                    change_choice(p_, item, next_choice(item, rec_[item.choice]));
+                step_item(p_, item, 1);
                 break;
             case 'D':
-                if (item.apply == SetupApply::TransferProtocol)
-                    step_protocol(p_, item, -1);
-                else
-                    change_choice(p_, item, previous_choice(item, rec_[item.choice]));
+                step_item(p_, item, -1);
                 break;
             default:
                 break;

@@ -18,8 +18,8 @@ std::string progress_text(const TransferProgress& p, uint64_t now_us) {
     std::string text = p.sending ? "Sending " : "Receiving ";
     text += p.name;
     text += "  " + grouped(p.bytes);
-    if (p.total_known) text += " of " + grouped(p.total);
-    text += p.bytes == 1 && !p.total_known ? " byte" : " bytes";
+    if (p.total) text += " of " + grouped(*p.total);
+    text += p.bytes == 1 && !p.total ? " byte" : " bytes";
     const uint64_t elapsed_us = now_us > p.start_us ? now_us - p.start_us : 0;
     if (elapsed_us >= 500000) {
         const double per_second =
@@ -32,9 +32,9 @@ std::string progress_text(const TransferProgress& p, uint64_t now_us) {
         else
             std::snprintf(rate, sizeof rate, "  %.0f bytes/s", per_second);
         text += rate;
-        if (p.total_known && p.bytes < p.total && per_second >= 1) {
+        if (p.total && p.bytes < *p.total && per_second >= 1) {
             const uint64_t left =
-                static_cast<uint64_t>(static_cast<double>(p.total - p.bytes) / per_second + 0.5);
+                static_cast<uint64_t>(static_cast<double>(*p.total - p.bytes) / per_second + 0.5);
             char eta[32];
             if (left >= 3600)
                 std::snprintf(
