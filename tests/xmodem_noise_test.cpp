@@ -61,80 +61,73 @@ TEST_P(XmodemNoiseReceive, KestrelReceivesFromSx) {
     // end a receive.
     constexpr size_t kFileSize = 16 * 1024;
     const Variant& v = GetParam();
-    {
-        int saved = 0;
-        for (int seed = 1; seed <= v.runs; ++seed) {
-            SCOPED_TRACE(seed);
-            TempDir work;
-            const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed));
-            work.write("file.bin", file);
-            PtyMachine m("cd " + work.path() + " && exec " +
-                             noisy_line("from-program", 0.0001, seed) + "sh -c 'exec " + v.command +
-                             " -q file.bin 2>sx.log'",
-                         120000, short_delay_unit());
-            m.program.set_start_protocol(v.protocol);
-            UserScript user(m);
-            // Once sx waits for the first NAK, which it would miss while it starts.
-            user.then([&] { return user.after_ms(500); },
-                      [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r\r")); });
-            end_after_transfer(m, user);
-            m.run();
-            ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
-            std::string padded = file;
-            padded.resize((file.size() + 127) / 128 * 128, '\x1A');
-            const std::string in = work.read("in.bin");
-            if (user.printed("File saved")) {
-                ++saved;
-                EXPECT_TRUE(in == padded) << work.read("relay.log");
-            } else {
-                // What arrived, block by block, before the receive gave up.
-                EXPECT_TRUE(user.printed("File not transfered") ||
-                            user.printed("Partial file saved"));
-                EXPECT_EQ(in.size() % 128, 0u);
-                EXPECT_TRUE(padded.compare(0, in.size(), in) == 0);
-            }
+    int saved = 0;
+    for (int seed = 1; seed <= v.runs; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir work;
+        const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed));
+        work.write("file.bin", file);
+        PtyMachine m("cd " + work.path() + " && exec " + noisy_line("from-program", 0.0001, seed) +
+                         "sh -c 'exec " + v.command + " -q file.bin 2>sx.log'",
+                     120000, short_delay_unit());
+        m.program.set_start_protocol(v.protocol);
+        UserScript user(m);
+        // Once sx waits for the first NAK, which it would miss while it starts.
+        user.then([&] { return user.after_ms(500); },
+                  [&] { m.type(shift_f4_keys(work.file("in.bin") + "\r\r")); });
+        end_after_transfer(m, user);
+        m.run();
+        ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        std::string padded = file;
+        padded.resize((file.size() + 127) / 128 * 128, '\x1A');
+        const std::string in = work.read("in.bin");
+        if (user.printed("File saved")) {
+            ++saved;
+            EXPECT_TRUE(in == padded) << work.read("relay.log");
+        } else {
+            // What arrived, block by block, before the receive gave up.
+            EXPECT_TRUE(user.printed("File not transfered") || user.printed("Partial file saved"));
+            EXPECT_EQ(in.size() % 128, 0u);
+            EXPECT_TRUE(padded.compare(0, in.size(), in) == 0);
         }
-        // The noise is light enough for files to come through.
-        EXPECT_GE(saved, 1);
     }
+    // The noise is light enough for files to come through.
+    EXPECT_GE(saved, 1);
 }
 
 TEST_P(XmodemNoiseSend, KestrelSendsToRx) {
     constexpr size_t kFileSize = 8 * 1024;
     const Variant& v = GetParam();
-    {
-        int completed = 0;
-        for (int seed = 1; seed <= v.runs; ++seed) {
-            SCOPED_TRACE(seed);
-            TempDir work;
-            const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed) + 100);
-            work.write("file.bin", file);
-            // rx also finds an error of its own every 3,000 bytes. The line stays up a while after
-            // rx ends, so that its last ACK arrives and kestrel reports the end of the send.
-            PtyMachine m("cd " + work.path() + " && exec " +
-                             noisy_line("to-program", 0.00005, seed) + "sh -c '" + v.command +
-                             " -q --errors 3000 out.bin 2>rx.log; sleep 5'",
-                         120000, short_delay_unit());
-            m.program.set_start_protocol(v.protocol);
-            UserScript user(m);
-            user.then([] { return true; },
-                      [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
-            end_after_transfer(m, user);
-            m.run();
-            ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
-            EXPECT_TRUE(user.printed("Re-transmission required."));
-            if (user.printed("Transmission completed.")) {
-                ++completed;
-                std::string sent = file;
-                sent.resize((file.size() / 128 + 1) * 128, '\x1A');
-                // Xmodem-1K's file of whole long blocks ends with one short block of SUB.
-                EXPECT_TRUE(work.read("out.bin") == sent) << work.read("relay.log");
-            } else {
-                EXPECT_TRUE(user.printed("File not transfered"));
-            }
+    int completed = 0;
+    for (int seed = 1; seed <= v.runs; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir work;
+        const std::string file = pattern_bytes(kFileSize, static_cast<unsigned>(seed) + 100);
+        work.write("file.bin", file);
+        // rx also finds an error of its own every 3,000 bytes. The line stays up a while after
+        // rx ends, so that its last ACK arrives and kestrel reports the end of the send.
+        PtyMachine m("cd " + work.path() + " && exec " + noisy_line("to-program", 0.00005, seed) +
+                         "sh -c '" + v.command + " -q --errors 3000 out.bin 2>rx.log; sleep 5'",
+                     120000, short_delay_unit());
+        m.program.set_start_protocol(v.protocol);
+        UserScript user(m);
+        user.then([] { return true; },
+                  [&] { m.type(shift_f3_keys(work.file("file.bin") + "\r\r")); });
+        end_after_transfer(m, user);
+        m.run();
+        ASSERT_TRUE(user.transfer_ended()) << work.read("relay.log");
+        EXPECT_TRUE(user.printed("Re-transmission required."));
+        if (user.printed("Transmission completed.")) {
+            ++completed;
+            std::string sent = file;
+            sent.resize((file.size() / 128 + 1) * 128, '\x1A');
+            // Xmodem-1K's file of whole long blocks ends with one short block of SUB.
+            EXPECT_TRUE(work.read("out.bin") == sent) << work.read("relay.log");
+        } else {
+            EXPECT_TRUE(user.printed("File not transfered"));
         }
-        EXPECT_GE(completed, 1);
     }
+    EXPECT_GE(completed, 1);
 }
 
 // Ymodem's file comes under its own name, exactly its size.
