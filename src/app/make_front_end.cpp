@@ -6,10 +6,11 @@
 #include <string>
 
 #include "ui/headless/headless_frontend.h"
+#include "ui/module.h"
 #include "ui/signal_catcher.h"
 #include "ui/tty/terminal_mode.h"
 #include "ui/tty/tty_frontend.h"
-#include "ui/window/window_frontend.h"
+#include "ui/window/window_module.h"
 
 namespace kestrel {
 
@@ -23,10 +24,17 @@ std::unique_ptr<FrontEnd> on_the_terminal(const Options& options, Machine& machi
     return tty;
 }
 
+// The window is a module of its own, which brings SDL2 and X11 with it.
 std::unique_ptr<FrontEnd> in_a_window(const Options& options, Machine& machine, uint64_t now_us) {
-    return std::make_unique<WindowFrontend>(machine.console(), machine.video(), options.colour,
-                                            now_us, std::make_unique<SignalCatcher>(),
-                                            options.scrollback);
+    const WindowModule* window = nullptr;
+    try {
+        window = &module_entry<WindowModule>("window");
+    } catch (const ModuleError& e) {
+        throw FrontEndError(std::string("--ui window needs SDL2: ") + e.what() +
+                            "; try --ui tty or --ui none");
+    }
+    return window->open(machine.console(), machine.video(), options.colour, now_us,
+                        std::make_unique<SignalCatcher>(), options.scrollback);
 }
 
 std::unique_ptr<FrontEnd> without_a_screen(const Options&, Machine& machine, uint64_t) {
@@ -56,6 +64,8 @@ std::unique_ptr<FrontEnd> make_front_end(const Options& options, Machine& machin
         std::unique_ptr<FrontEnd> front_end;
         try {
             front_end = kind.make(options, machine, now_us);
+        } catch (const FrontEndError&) {
+            throw;
         } catch (const std::exception& e) {
             throw FrontEndError(std::string(kind.cannot) + " (" + e.what() + ")" + kind.instead);
         }

@@ -1,10 +1,10 @@
 #include "ui/tty/picture_renderer.h"
 
-#include <sixel.h>
-
 #include <algorithm>
 
 #include "ui/cell_glyph.h"
+#include "ui/module.h"
+#include "ui/sixel/sixel_encoder.h"
 
 namespace kestrel {
 
@@ -24,9 +24,17 @@ void append_utf8(uint32_t code, std::string& out) {
     out += static_cast<char>(0x80 | (code & 0x3F));
 }
 
-int write_sixel(char* data, int size, void* context) {
-    static_cast<std::string*>(context)->append(data, static_cast<size_t>(size));
-    return 0;
+// The sixel module, opened at the first sixel image; none when it cannot be had (libsixel is
+// missing), and braille serves instead.
+const SixelEncoder* sixel_encoder() {
+    static const SixelEncoder* const encoder = []() -> const SixelEncoder* {
+        try {
+            return &module_entry<SixelEncoder>("sixel");
+        } catch (const ModuleError&) {
+            return nullptr;
+        }
+    }();
+    return encoder;
 }
 
 }  // namespace
@@ -34,6 +42,10 @@ int write_sixel(char* data, int size, void* context) {
 void PictureRenderer::set_kind(Kind kind) {
     if (kind != kind_) valid_ = false;
     kind_ = kind;
+}
+
+bool PictureRenderer::sixel_shown() const {
+    return kind_ == Kind::Sixel && sixel_encoder() != nullptr;
 }
 
 void PictureRenderer::resize(int cols, int rows, int width_px, int height_px) {
@@ -47,7 +59,7 @@ void PictureRenderer::resize(int cols, int rows, int width_px, int height_px) {
 // The biggest 4:3 area of the terminal; a sixel image leaves the last row free, so that
 // drawing it never scrolls the terminal, and braille leaves a 26th row for the status text.
 PictureRenderer::Layout PictureRenderer::layout() const {
-    const bool sixel = kind_ == Kind::Sixel;
+    const bool sixel = sixel_shown();
     const bool known = width_px_ > 0 && height_px_ > 0;
     const int cw =
         known ? std::max(width_px_ / cols_, 1) : (sixel ? kSixelCellWidth : kBrailleCellWidth);
@@ -82,14 +94,14 @@ void PictureRenderer::draw(const ScreenPicture& picture, const Screen& screen, s
     scale_picture(picture, l.width, l.height, image);
     if (!valid_) {
         out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-        if (kind_ == Kind::Sixel) out += "\x1b[?80h";
+        if (sixel_shown()) out += "\x1b[?80h";
         drawn_rows_.assign(static_cast<size_t>(l.rows), std::string());
         cursor_shown_ = false;
         cursor_at_ = -1;
         drawn_status_.clear();
         valid_ = true;
     }
-    if (kind_ == Kind::Sixel) {
+    if (sixel_shown()) {
         draw_sixel(image, out);
     } else {
         draw_braille(image, screen, l, out);
@@ -165,21 +177,11 @@ void PictureRenderer::draw_braille(const GrayImage& image, const Screen& screen,
 // A two-colour image, black and white, from the top left corner of the screen: the pixels are
 // indexes into a palette of the two.
 void PictureRenderer::draw_sixel(const GrayImage& image, std::string& out) {
-    sixel_output_t* output = nullptr;
-    if (SIXEL_FAILED(sixel_output_new(&output, &write_sixel, &out, nullptr))) return;
-    sixel_dither_t* dither = nullptr;
-    if (SIXEL_SUCCEEDED(sixel_dither_new(&dither, 2, nullptr))) {
-        unsigned char palette[6] = {0, 0, 0, 255, 255, 255};
-        sixel_dither_set_palette(dither, palette);
-        sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-        std::vector<uint8_t> indexes(image.pixels.size());
-        for (size_t i = 0; i < indexes.size(); ++i)
-            indexes[i] = image.pixels[i] ? 1 : 0;
-        out += "\x1b[H";
-        sixel_encode(indexes.data(), image.width, image.height, 1, dither, output);
-        sixel_dither_unref(dither);
-    }
-    sixel_output_unref(output);
+    std::vector<uint8_t> indexes(image.pixels.size());
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = image.pixels[i] ? 1 : 0;
+    out += "\x1b[H";
+    sixel_encoder()->encode(indexes.data(), image.width, image.height, out);
 }
 
 // The cursor shows where a dialogue types when its row is shown as text.
@@ -214,7 +216,7 @@ void PictureRenderer::draw_status(const Layout& layout, std::string& out) {
 }
 
 void PictureRenderer::leave(std::string& out) {
-    if (kind_ == Kind::Sixel) out += "\x1b[?80l";
+    if (sixel_shown()) out += "\x1b[?80l";
     out += "\x1b[0m\x1b[H\x1b[2J";
     valid_ = false;
     drawn_rows_.clear();

@@ -26,6 +26,7 @@ class PictureRenderer {
         int rows = 0;
     };
 
+    // Sixel is shown while the sixel module (libsixel) can be had, braille otherwise.
     void set_kind(Kind kind);
     Kind kind() const { return kind_; }
     // The terminal's size in cells, and in pixels when the terminal tells (0 otherwise).
@@ -52,6 +53,7 @@ class PictureRenderer {
     static int text_row(int row, const Layout& layout);
 
   private:
+    bool sixel_shown() const;
     void draw_braille(const GrayImage& image, const Screen& screen, const Layout& layout,
                       std::string& out);
     void draw_braille_cursor(const Screen& screen, const Layout& layout, std::string& out);
