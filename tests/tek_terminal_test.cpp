@@ -12,6 +12,7 @@
 
 #include "app/replay.h"
 #include "support/headless_run.h"
+#include "support/mapped_libraries.h"
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
 #include "support/x_display.h"
@@ -94,6 +95,9 @@ TEST(TekTerminal, APlotUnderTmuxIsDrawnInBraille) {
                             "\n       expected: " + expected[r] + "\n";
             return rows;
         }();
+    // Braille needs no sixel output: libsixel is not loaded, nor the window's libraries.
+    const std::set<std::string> mapped = mapped_libraries(std::stoi(t.display("#{pane_pid}")));
+    EXPECT_TRUE(among(mapped, kWindowAndSixelLibraries).empty());
     t.send_keys({"q"});
 }
 

@@ -22,6 +22,7 @@
 #include "platform/backends/child_process.h"
 #include "support/headless_run.h"
 #include "support/loopback_listener.h"
+#include "support/mapped_libraries.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/window_pixels.h"
@@ -251,6 +252,10 @@ TEST_F(WindowOnXvfb, StartScreenIsWhatRenderDrawsAndStaysWholeWhenResized) {
         shown))
         << listing(rows_shown(shown));
     EXPECT_EQ(strip_text_in(shown, full), "kestrel  J1 none  J2 none");
+    // The window module brought SDL2 and X11 (which a run without a window does not map).
+    const std::set<std::string> mapped = mapped_libraries(pid_);
+    EXPECT_FALSE(among(mapped, {"libSDL2"}).empty());
+    EXPECT_FALSE(among(mapped, {"libX11.so"}).empty());
 
     // Ctrl Shift S: the same PNG as render's, in the working directory, and the strip says so.
     xdotool("key ctrl+shift+s");

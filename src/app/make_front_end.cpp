@@ -30,7 +30,8 @@ std::unique_ptr<FrontEnd> in_a_window(const Options& options, Machine& machine, 
     try {
         window = &module_entry<WindowModule>("window");
     } catch (const ModuleError& e) {
-        throw FrontEndError(std::string("--ui window needs SDL2: ") + e.what() +
+        const char* needs = e.why() == ModuleError::Why::LibraryMissing ? "SDL2" : "its module";
+        throw FrontEndError(std::string("--ui window needs ") + needs + ": " + e.what() +
                             "; try --ui tty or --ui none");
     }
     return window->open(machine.console(), machine.video(), options.colour, now_us,

@@ -32,16 +32,20 @@ const void* load(const std::string& name) {
         const std::string path = place + "/" + file;
         if (access(path.c_str(), F_OK) != 0) continue;
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw ModuleError(dlerror());
+        if (!handle) throw ModuleError(ModuleError::Why::LibraryMissing, dlerror());
         const std::string symbol = "kestrel_module_" + name;
         const auto* info = static_cast<const ModuleInfo*>(dlsym(handle, symbol.c_str()));
-        if (!info) throw ModuleError(path + " is no module of kestrel's (no " + symbol + ")");
+        if (!info)
+            throw ModuleError(ModuleError::Why::OtherBuild,
+                              path + " is no module of kestrel's (no " + symbol + ")");
         if (std::string_view(info->version) != KESTREL_VERSION)
-            throw ModuleError(path + " is of kestrel " + info->version + ", not of " +
-                              KESTREL_VERSION);
+            throw ModuleError(
+                ModuleError::Why::OtherBuild,
+                path + " is of kestrel " + info->version + ", not of " + KESTREL_VERSION);
         return info->entry;
     }
-    throw ModuleError(file + " is in neither " + places[0] + " nor " + places[1]);
+    throw ModuleError(ModuleError::Why::NotFound,
+                      file + " is in neither " + places[0] + " nor " + places[1]);
 }
 
 }  // namespace

@@ -24,11 +24,19 @@ struct ModuleInfo {
     extern "C" __attribute__((visibility("default"))) \
     const ::kestrel::ModuleInfo kestrel_module_##NAME = {KESTREL_VERSION, &(ENTRY)}
 
-// Why a module cannot be had: the module is not found, a library it needs is missing (the
-// loader's own words, which name the library), or it is another version's.
+// Why a module cannot be had, in words that name the file or library.
 class ModuleError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    enum class Why {
+        NotFound,        // the module is in none of the places
+        LibraryMissing,  // the loader cannot open it: a library it needs is missing
+        OtherBuild,      // it is another version's, or no module of kestrel's
+    };
+    ModuleError(Why why, const std::string& what) : std::runtime_error(what), why_(why) {}
+    Why why() const { return why_; }
+
+  private:
+    Why why_;
 };
 
 // Opens module `name` the first time (it stays open) and returns its table; throws

@@ -39,6 +39,7 @@ class KestrelProcess {
     long ms_to_end(int timeout_ms);
     int status() const { return status_; }  // exit status once ended
 
+    pid_t pid() const { return pid_; }
     // The resident memory of the running kestrel, in kilobytes.
     long rss_kb() const;
     std::string standard_error() const;
