@@ -68,7 +68,7 @@ add_custom_target(kestrel_data ALL DEPENDS ${KESTREL_DATA_FILES})
 install(TARGETS kestrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # kestrel's modules, where the program looks for them (KESTREL_MODULE_DIR): shared objects,
 # not programs.
-install(TARGETS kestrel_window kestrel_sixel LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kestrel/modules
+install(TARGETS ${KESTREL_MODULES} LIBRARY DESTINATION ${KESTREL_INSTALL_MODULE_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES packaging/kestrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/completions/kestrel.bash
