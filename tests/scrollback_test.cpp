@@ -19,6 +19,10 @@ std::string text_of(const Cell* cells) {
     return text;
 }
 
+std::string text_of(const Scrollback::Row& row) {
+    return text_of(row.data());
+}
+
 class ScrollbackTest : public ::testing::Test {
   protected:
     explicit ScrollbackTest(size_t capacity = 100) : scrollback(capacity) {
@@ -69,6 +73,27 @@ TEST_F(SmallScrollbackTest, KeepsTheNewestRowsOnceFull) {
     EXPECT_EQ(scrollback.rows_added(), 977u);
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(text_of(scrollback.row(i)), std::to_string(973 + i));
+}
+
+// Rows are kept in blocks of 256, the attributes only of the rows that have any: a ring over a
+// block and a part, whose places take rows with and without attributes in turn.
+class BlocksOfScrollbackTest : public ScrollbackTest {
+  protected:
+    BlocksOfScrollbackTest() : ScrollbackTest(300) {}
+};
+
+TEST_F(BlocksOfScrollbackTest, KeepsEachRowsAttributesThroughTheRing) {
+    for (int n = 1; n <= 1000; ++n)
+        show(n % 7 == 0 ? "\033p" + std::to_string(n) + "\033q\r\n" : std::to_string(n) + "\r\n");
+    ASSERT_EQ(scrollback.size(), 300u);
+    const int oldest = 1000 - 23 - 300 + 1;  // 23 rows and the cursor's are on the screen
+    for (size_t i = 0; i < 300; ++i) {
+        const int n = oldest + static_cast<int>(i);
+        const Scrollback::Row row = scrollback.row(i);
+        EXPECT_EQ(text_of(row), std::to_string(n)) << i;
+        EXPECT_EQ(row[0].flags, n % 7 == 0 ? kCellReverse : 0) << n;
+        EXPECT_EQ(row[5].flags, 0) << n;
+    }
 }
 
 TEST_F(ScrollbackTest, ViewShowsKeptRowsAboveTheLiveScreenUntilNewTextComes) {

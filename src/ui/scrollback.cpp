@@ -8,14 +8,42 @@ namespace kestrel {
 void Scrollback::row_left_top(const Cell* cells) {
     ++added_;
     if (capacity_ == 0) return;
-    if (rows_.size() < capacity_) {
-        if (rows_.capacity() == 0) rows_.reserve(std::min<size_t>(capacity_, 1024));
-        rows_.emplace_back();
-        std::memcpy(rows_.back().data(), cells, sizeof(Row));
-        return;
+    size_t slot = first_;
+    if (size_ < capacity_) {
+        slot = size_++;
+        if (slot % kBlockRows == 0)
+            blocks_.push_back(
+                {std::make_unique<Bytes[]>(std::min(kBlockRows, capacity_ - slot)), nullptr, {}});
+    } else {
+        first_ = (first_ + 1) % capacity_;
     }
-    std::memcpy(rows_[first_].data(), cells, sizeof(Row));
-    first_ = (first_ + 1) % capacity_;
+    Block& block = blocks_[slot / kBlockRows];
+    const size_t at = slot % kBlockRows;
+    Bytes& chars = block.chars[at];
+    uint8_t any_flags = 0;
+    for (size_t c = 0; c < chars.size(); ++c) {
+        chars[c] = cells[c].ch;
+        any_flags |= cells[c].flags;
+    }
+    block.has_flags[at] = any_flags != 0;
+    if (any_flags) {
+        if (!block.flags) block.flags = std::make_unique<Bytes[]>(kBlockRows);
+        for (size_t c = 0; c < chars.size(); ++c)
+            block.flags[at][c] = cells[c].flags;
+    } else if (block.flags && block.has_flags.none()) {
+        block.flags.reset();
+    }
+}
+
+Scrollback::Row Scrollback::row(size_t i) const {
+    const size_t slot = (first_ + i) % size_;
+    const Block& block = blocks_[slot / kBlockRows];
+    const size_t at = slot % kBlockRows;
+    Row cells;
+    const bool flagged = block.has_flags[at];
+    for (size_t c = 0; c < cells.size(); ++c)
+        cells[c] = {block.chars[at][c], flagged ? block.flags[at][c] : uint8_t{0}};
+    return cells;
 }
 
 void ScrollbackView::move(long n, const Screen& screen) {
@@ -48,16 +76,19 @@ bool ScrollbackView::follow(const Screen& screen) {
     return true;
 }
 
-const Cell* ScrollbackView::row(const Screen& screen, int r) const {
-    if (static_cast<size_t>(r) >= back_) return screen.row(r - static_cast<int>(back_));
-    return rows_->row(rows_->size() - back_ + static_cast<size_t>(r));
+Scrollback::Row ScrollbackView::row(const Screen& screen, int r) const {
+    if (static_cast<size_t>(r) < back_)
+        return rows_->row(rows_->size() - back_ + static_cast<size_t>(r));
+    Scrollback::Row cells;
+    std::memcpy(cells.data(), screen.row(r - static_cast<int>(back_)), sizeof(cells));
+    return cells;
 }
 
 void ScrollbackView::compose(const Screen& screen, Screen& out) const {
     out = screen;
     if (live()) return;
     for (int r = 0; r < kRows; ++r)
-        std::memcpy(out.row(r), row(screen, r), sizeof(Cell) * Screen::kCols);
+        std::memcpy(out.row(r), row(screen, r).data(), sizeof(Cell) * Screen::kCols);
     out.cursor_visible = false;
 }
 

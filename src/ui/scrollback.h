@@ -8,8 +8,10 @@
 // screen, and any key but those that move the view, bring the view back to the live screen.
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,22 +23,34 @@ namespace kestrel {
 class Scrollback final : public RowsLeavingTop {
   public:
     static constexpr size_t kDefaultRows = 10000;
+    using Row = std::array<Cell, Screen::kCols>;
 
     explicit Scrollback(size_t capacity) : capacity_(capacity) {}
 
     void row_left_top(const Cell* cells) override;
 
-    size_t size() const { return rows_.size(); }
+    size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
     // Row i of those kept, 0 the oldest.
-    const Cell* row(size_t i) const { return rows_[(first_ + i) % rows_.size()].data(); }
+    Row row(size_t i) const;
     // How many rows have left the top since the start, kept or not.
     uint64_t rows_added() const { return added_; }
 
   private:
-    using Row = std::array<Cell, Screen::kCols>;
+    // The rows are kept in blocks, allocated as the rows come: a byte a cell for the
+    // characters, and the attributes only while a row of the block has any (most rows have
+    // none), so that a full scrollback of plain text takes half the cells' size.
+    static constexpr size_t kBlockRows = 256;
+    using Bytes = std::array<uint8_t, Screen::kCols>;
+    struct Block {
+        std::unique_ptr<Bytes[]> chars;
+        std::unique_ptr<Bytes[]> flags;
+        std::bitset<kBlockRows> has_flags;
+    };
+
     size_t capacity_;
-    std::vector<Row> rows_;
+    std::vector<Block> blocks_;
+    size_t size_ = 0;
     size_t first_ = 0;  // where the oldest is, once the rows have filled the capacity
     uint64_t added_ = 0;
 };
@@ -63,7 +77,7 @@ class ScrollbackView {
     bool follow(const Screen& screen);
 
     // The cells of the view's row r (0 to 23): a kept row or a row of the live screen.
-    const Cell* row(const Screen& screen, int r) const;
+    Scrollback::Row row(const Screen& screen, int r) const;
     // The live screen as the view shows it: rows 0 to 23 from the view, the cursor hidden.
     void compose(const Screen& screen, Screen& out) const;
     // What the front end says of the view while it is away from the live screen.
