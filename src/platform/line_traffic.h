@@ -1,7 +1,8 @@
 #pragma once
 // The latest traffic of the line, for a monitor of it to show: the last kBytes bytes that
-// passed either way, in the order they passed, as pieces that each went one way at one time.
-// A tap (line_tap.h): taking a block costs a copy into a ring, whatever the monitor shows.
+// passed either way (enough for the rows a monitor shows), in the order they passed, as pieces that
+// each went one way at one time. A tap (line_tap.h): taking a block costs a copy into a ring,
+// whatever the monitor shows.
 //
 // Positions count the bytes of both ways together from the start. The traffic falls into rows
 // of at most kRowBytes: a row holds bytes that went one way, and a new one begins where the
@@ -18,9 +19,13 @@ namespace kestrel {
 
 class LineTraffic final : public LineTap {
   public:
-    static constexpr size_t kBytes = 64 * 1024;  // a power of two
-    static constexpr size_t kPieces = 4096;      // a power of two
     static constexpr size_t kRowBytes = 16;
+    // What a monitor shows at most: the ring holds that many full rows, and the pieces for
+    // them when every byte went alone.
+    static constexpr size_t kMostRows = 24;
+    static constexpr size_t kBytes = 1024;  // a power of two
+    static constexpr size_t kPieces = 512;  // a power of two
+    static_assert(kBytes >= kMostRows * kRowBytes && kPieces >= kMostRows * kRowBytes);
     static constexpr uint64_t kRowGapUs = 1000000;
 
     struct Piece {

@@ -56,6 +56,7 @@ void LineMonitor::compose() {
     screen_ = Screen{};
     screen_.cursor_visible = false;
     screen_.line25_enabled = true;
+    static_assert(Screen::kStatusRow <= LineTraffic::kMostRows);
     const auto rows = traffic_.last_rows(Screen::kStatusRow);
     int row = Screen::kStatusRow - static_cast<int>(rows.size());
     for (const LineTraffic::Row& r : rows) {
