@@ -108,8 +108,10 @@ void Program::plan_receive_stage() {
     pass_.planned_hooks = rec_.hook_changes();
     const Routine record = rec_.hook(Slot::record_text);
     pass_.plain_records = record == Routine::recording_store;
+    const Routine display = rec_.hook(Slot::display);
+    pass_.tek_receive = display == Routine::tek_display;
     pass_.plain_receive = (pass_.plain_records || record == Routine::no_op) &&
-                          rec_.hook(Slot::display) == Routine::console_display;
+                          (display == Routine::console_display || pass_.tek_receive);
     for (Slot s : {Slot::ack_wait, Slot::rx_filter, Slot::prompt_wait, Slot::printer_copy,
                    Slot::special_echo, Slot::receive_sink, Slot::string_match})
         pass_.plain_receive = pass_.plain_receive && rec_.hook(s) == Routine::no_op;
@@ -118,9 +120,10 @@ void Program::plan_receive_stage() {
 // Received text from a pty or socket, in the idle state: the passes over a run of characters
 // would each poll the line (nothing to do: fewer than 256 wait and no XOFF is out), keep the
 // character, show it and find no key and nothing to send, so the run is kept and shown in one
-// go. The run takes CR, LF and escape sequences too when the line end has nothing to do
-// (linefeeds as received, no hold screen); it ends after a byte that made the console reply,
-// so that the key stage sends the reply at that point. Returns how many characters it took
+// go. On the console the run takes CR, LF and escape sequences too when the line end has
+// nothing to do (linefeeds as received, no hold screen); it ends after a byte that made the
+// console reply, so that the key stage sends the reply at that point. In 4010 mode it ends
+// before an ESC or a LF that holds (Tek::tek_display_run). Returns how many characters it took
 // (0: none, the pass goes on one character at a time).
 size_t Program::receive_text_run() {
     if (rec_.hook(Slot::key_source) != Routine::idle_key ||
@@ -134,8 +137,13 @@ size_t Program::receive_text_run() {
     const size_t n = port->contiguous_waiting();
     if (n < 2) return 0;
     const uint8_t* p = port->waiting_data();
-    const bool line_end_free = rec_[Field::rx_linefeeds] != 0 && rec_[Field::hold_vt52] == 0;
-    const size_t k = m_.console().write_run(p, n, !line_end_free);
+    size_t k;
+    if (pass_.tek_receive) {
+        k = parts_->tek_display_run(p, n);
+    } else {
+        const bool line_end_free = rec_[Field::rx_linefeeds] != 0 && rec_[Field::hold_vt52] == 0;
+        k = m_.console().write_run(p, n, !line_end_free);
+    }
     if (k == 0) return 0;
     if (pass_.plain_records) recording_.store_run(p, k);
     pass_.ch = p[k - 1];
@@ -185,13 +193,12 @@ Entry Program::run_passes(Entry at) {
             const bool received = poll_line() & kStatusInputWaiting;
             pass_.moved = received;
             if (!received) {
-            } else if (pass_.plain_receive) {
-                if (receive_text_run() == 0) {
-                    const uint8_t ch = read_line_char();
-                    if (pass_.plain_records) recording_.store(ch);
-                    console_display(ch);
-                    pass_.ch = ch;
-                }
+            } else if (pass_.plain_receive && receive_text_run() != 0) {
+            } else if (pass_.plain_receive && !pass_.tek_receive) {
+                const uint8_t ch = read_line_char();
+                if (pass_.plain_records) recording_.store(ch);
+                console_display(ch);
+                pass_.ch = ch;
             } else {
                 Flow f{read_line_char()};
                 auto through = [&](Slot s) __attribute__((always_inline)) {

@@ -4,6 +4,7 @@
 // the program, never through a part's own header. The program's assembly (program/) holds the
 // parts and answers for them.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +53,8 @@ class Parts {
     // 4010 mode: the text screen back from the plane; the mode left without a word.
     virtual void tek_screen_restore() = 0;
     virtual void tek_leave_quiet() = 0;
+    // 4010 mode's display of a received run (Tek::tek_display_run).
+    virtual size_t tek_display_run(const uint8_t* data, size_t n) = 0;
 
     // The transfer: its waits that the line arms (the host's XOFF, a CR sent with prompt
     // pacing), a typed stop key that a record receiver cannot store, the restart's share, a

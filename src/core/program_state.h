@@ -48,10 +48,12 @@ struct KeyState {
 
 // The pass of the main loop: its character in hand and how its receive stage is planned.
 struct PassState {
-    // The receive stage of plain text: every slot no_op but the recording and the console
-    // display, so that a received character costs no hook dispatch.
+    // The receive stage of plain text: every slot no_op but the recording and the display
+    // (the console's or 4010 mode's), so that a received character costs no hook dispatch and
+    // a received run is shown in one go.
     bool plain_receive = false;
     bool plain_records = false;
+    bool tek_receive = false;  // the display is 4010 mode's
     uint64_t planned_hooks = ~0ull;
     uint8_t ch = kNoChar;  // the character in hand
     // The key source's character of a pass whose typed key went first: it follows in the next

@@ -23,6 +23,9 @@ class ProgramParts final : public Parts {
     void reset_key_playback() override { key_messages.reset_key_playback(); }
     void tek_screen_restore() override { tek.tek_screen_restore(); }
     void tek_leave_quiet() override { tek.tek_leave_quiet(); }
+    size_t tek_display_run(const uint8_t* data, size_t n) override {
+        return tek.tek_display_run(data, n);
+    }
     void arm_ack_wait() override { transfer.arm_ack_wait(); }
     void arm_prompt_wait() override { transfer.arm_prompt_wait(); }
     void stop_key_typed() override { transfer.stop_key_typed(); }

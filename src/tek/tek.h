@@ -4,6 +4,7 @@
 // The program owns one Tek and hands it the routine tek_display; the key commands reach it
 // through the program.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class Tek {
 
     // The `display` routine of 4010 mode: one received character.
     void tek_display(uint8_t ch);
+    // tek_display for each byte of a run received while no other hook needs them, up to the
+    // first that must come through a pass of its own; returns how many it took.
+    size_t tek_display_run(const uint8_t* data, size_t n);
 
     // Shift F9 and F9; both continue at the key stage.
     Entry tek_enter();

@@ -8,6 +8,13 @@
 namespace kestrel {
 
 void Tek::tek_display(uint8_t ch) {
+    if (ch >= 0x20) {
+        if (s_.alpha_mode)
+            tek_alpha_char(s_, p_.machine().video(), ch);
+        else
+            graph_byte(ch);
+        return;
+    }
     switch (ch) {
         case kGs:
             s_.alpha_mode = false;
@@ -40,13 +47,20 @@ void Tek::tek_display(uint8_t ch) {
             s_.beam_x = static_cast<int16_t>((s_.beam_x & ~0x3F) + 64);
             return;
         default:
-            break;
+            return;
     }
-    if (ch < 0x20) return;
-    if (s_.alpha_mode)
-        tek_alpha_char(s_, p_.machine().video(), ch);
-    else
-        graph_byte(ch);
+}
+
+// A run stops before the bytes that need more than the stream: ESC, whose command is read from
+// the line and may wait or reply, and a LF that holds at the bottom line.
+size_t Tek::tek_display_run(const uint8_t* data, size_t n) {
+    const bool hold = p_.record()[Field::hold_4010] != 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t ch = data[i];
+        if (ch == kEsc || (ch == kLf && hold && s_.beam_y <= 2)) return i;
+        tek_display(ch);
+    }
+    return n;
 }
 
 void Tek::hold_at_line_feed() {
