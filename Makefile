@@ -68,11 +68,12 @@ package:
 	cd $(BUILD) && cpack -G DEB
 
 # The benchmarks want a quiet machine: the whole-program rounds (BENCH_ROUNDS, 11 by default)
-# pair kestrel with a bare reader of the pty and with tmux, A B B A in each round; the peak
-# memory of the runs without a window is held to 6 MB.
+# pair kestrel with a bare reader of the pty and with tmux, and its 4010 picture with xterm -t,
+# A B B A in each round; the peak memory of the runs without a window is held to 6 MB.
 bench: build
 	$(BUILD)/kestrel_bench
 	bench/whole_program.sh $(BUILD)/kestrel
+	bench/tek_draw.sh $(BUILD)/kestrel
 	bench/line_latency.py $(BUILD)/kestrel
 	bench/xmodem_throughput.sh $(BUILD)/kestrel
 	bench/block_transfer_share.sh $(BUILD)/kestrel
