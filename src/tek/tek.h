@@ -49,7 +49,8 @@ class Tek {
     KESTREL_RUNS_ROUTINES;
     void escape();
     void graph_byte(uint8_t ch);
-    void complete_point();
+    // Out of line, so that the address bytes before it stay inline in the interpreter.
+    [[gnu::noinline]] void complete_point();
     void hold_at_line_feed();
     // Moves the crosshair for one key; false when the key ends the input.
     bool move_crosshair(uint8_t key);
