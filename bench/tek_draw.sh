@@ -12,7 +12,8 @@
 #
 #     bench/tek_draw.sh build/kestrel [ROUNDS]
 #
-# Goal: kestrel's time at most xterm's (median ratio at most 1.0) in the window.
+# Goal: kestrel's time at most xterm's (median ratio at most 1.0) in the window. Where valgrind
+# is installed, one headless run is counted in instructions too.
 set -eu
 
 kestrel=${1:?usage: tek_draw.sh KESTREL-BINARY [ROUNDS]}
@@ -142,3 +143,16 @@ printf '  the window against xterm: %s of its time (%s-%s; goal at most 1.0: %s)
     "$verdict"
 set -- $(pair_ratios none.runs xterm-none.runs)
 printf '  --ui none against xterm: %s of its time (%s-%s)\n' "$1" "$2" "$3"
+
+# Instructions hold where times do not on a busy machine: one headless run under callgrind,
+# kestrel's own process (the host is not traced), where valgrind is installed.
+if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then
+    printf '\0331Ig' |
+        valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$kestrel" --ui none \
+            --delay-unit 0 --j2 "exec:python3 $host splots.tek $dir/result wait" >/dev/null 2>&1
+    instructions=$(callgrind_annotate callgrind.out 2>/dev/null |
+        awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')
+    printf '  kestrel --ui none under callgrind: %s instructions in user space, %s a byte\n' \
+        "$instructions" "$(awk -v i="$instructions" -v b="$(wc -c <splots.tek)" \
+            'BEGIN { printf "%.1f", i / b }')"
+fi
