@@ -1,6 +1,7 @@
 // The window's keys: SDL key events and composed text turned into Z-100 key codes through the
 // key table the terminal's decoder uses, and pasted text as typed keys.
 #include "ui/window/window_keys.h"
+#include "ui/pasted_keys.h"
 
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>

@@ -139,6 +139,13 @@ void compose_screen_picture(const Screen& screen, const GlyphTable* control_glyp
     }
 }
 
+PictureLines changed_lines(const ScreenPicture& a, const ScreenPicture& b) {
+    PictureLines lines;
+    for (int y = 0; y < ScreenPicture::kHeight; ++y)
+        lines[y] = std::memcmp(a.line(y), b.line(y), ScreenPicture::kStride) != 0;
+    return lines;
+}
+
 void plane_picture(const VideoMemory& video, ScreenPicture& out) {
     for (int y = 0; y < ScreenPicture::kHeight; ++y)
         std::memcpy(out.line(y), video.scan_line(y), ScreenPicture::kStride);

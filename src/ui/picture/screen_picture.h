@@ -6,6 +6,7 @@
 // starts from it.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct ScreenPicture {
     bool lit(int x, int y) const { return line(y)[x >> 3] & (0x80 >> (x & 7)); }
     friend bool operator==(const ScreenPicture&, const ScreenPicture&) = default;
 };
+
+// The lines of the picture (0 to 224) that differ between two pictures.
+using PictureLines = std::bitset<ScreenPicture::kHeight>;
+PictureLines changed_lines(const ScreenPicture& a, const ScreenPicture& b);
 
 // The whole screen. `control_glyphs` is the table of the cells marked kCellControlGlyph.
 void compose_screen_picture(const Screen& screen, const GlyphTable* control_glyphs,

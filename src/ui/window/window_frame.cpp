@@ -60,18 +60,6 @@ WindowLayout window_layout_for_scale(int scale) {
     return centred(w, full_height(w), w);
 }
 
-FramePalette frame_palette(ScreenColour colour) {
-    switch (colour) {
-        case ScreenColour::Green:
-            return {0xFF33FF33, 0xFF000000, 0xFF1A8C1A};
-        case ScreenColour::Amber:
-            return {0xFFFFB000, 0xFF000000, 0xFF8C6100};
-        case ScreenColour::White:
-            break;
-    }
-    return {0xFFFFFFFF, 0xFF000000, 0xFF8C8C8C};
-}
-
 void compose_strip(std::string_view text, StripPicture& out) {
     static const VideoMemory blank_video;
     Screen screen;
@@ -81,13 +69,6 @@ void compose_strip(std::string_view text, StripPicture& out) {
     ScreenPicture picture;
     compose_screen_picture(screen, nullptr, blank_video, false, picture);
     std::memcpy(out.bits.data(), picture.bits.data(), out.bits.size());
-}
-
-PictureLines changed_lines(const ScreenPicture& a, const ScreenPicture& b) {
-    PictureLines lines;
-    for (int y = 0; y < ScreenPicture::kHeight; ++y)
-        lines[y] = std::memcmp(a.line(y), b.line(y), ScreenPicture::kStride) != 0;
-    return lines;
 }
 
 // The source, `lines` lines of 640 pixels, painted into width x height at (x0, y0): all of it,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/picture/screen_colour.h"
 #include "ui/picture/screen_picture.h"
 
 namespace kestrel {
@@ -33,15 +34,6 @@ WindowLayout window_layout(int width, int height);
 // The size of a window whose picture is `scale` times 640 pixels wide.
 WindowLayout window_layout_for_scale(int scale);
 
-enum class ScreenColour { White, Green, Amber };
-
-struct FramePalette {
-    uint32_t lit;   // 0xAARRGGBB
-    uint32_t dark;  // the screen's black and the window around the picture
-    uint32_t dim;   // the status strip's text
-};
-FramePalette frame_palette(ScreenColour colour);
-
 // The status strip's text in the screen font: 80 cells of 8x9, one bit a pixel as in a
 // ScreenPicture.
 struct StripPicture {
@@ -58,10 +50,6 @@ struct PixelTarget {
     int height = 0;
     int pitch = 0;
 };
-
-// The lines of the picture (0 to 224) that differ between two pictures.
-using PictureLines = std::bitset<ScreenPicture::kHeight>;
-PictureLines changed_lines(const ScreenPicture& a, const ScreenPicture& b);
 
 // Window rows [first, last) that a paint changed.
 struct RowSpan {

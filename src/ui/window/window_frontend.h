@@ -26,6 +26,7 @@
 #include "platform/video_memory.h"
 #include "ui/frame_pacer.h"
 #include "ui/front_end.h"
+#include "ui/pasted_keys.h"
 #include "ui/pending_keys.h"
 #include "ui/scrollback.h"
 #include "ui/signal_catcher.h"

@@ -36,8 +36,4 @@ class WindowKeyDecoder {
     KeyModes modes_;
 };
 
-// Text pasted into the window, as typed keys: each line end (LF, CR LF or CR) a RETURN, tabs and
-// printable ASCII as they are; other control codes and characters outside ASCII are dropped.
-void pasted_keys(std::string_view text, std::string& keys);
-
 }  // namespace kestrel
