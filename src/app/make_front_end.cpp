@@ -10,6 +10,7 @@
 #include "ui/signal_catcher.h"
 #include "ui/tty/terminal_mode.h"
 #include "ui/tty/tty_frontend.h"
+#include "ui/web/make_web_front_end.h"
 #include "ui/window/window_module.h"
 
 namespace kestrel {
@@ -43,6 +44,15 @@ std::unique_ptr<FrontEnd> without_a_screen(const Options&, Machine& machine, uin
                                               std::make_unique<SignalCatcher>());
 }
 
+std::unique_ptr<FrontEnd> in_a_browser(const Options& options, Machine& machine, uint64_t now_us) {
+    WebFrontEndOptions web;
+    web.listen = options.listen;
+    web.tls_cert = options.tls_cert;
+    web.tls_key = options.tls_key;
+    web.colour = options.colour;
+    return make_web_front_end(machine.console(), machine.video(), web, now_us);
+}
+
 struct FrontEndKind {
     UiKind ui;
     std::unique_ptr<FrontEnd> (*make)(const Options&, Machine&, uint64_t now_us);
@@ -53,6 +63,7 @@ struct FrontEndKind {
 constexpr FrontEndKind kFrontEnds[] = {
     {UiKind::Tty, on_the_terminal, "cannot use this terminal", "; try --ui none"},
     {UiKind::Window, in_a_window, "cannot open a window", "; try --ui tty or --ui none"},
+    {UiKind::Web, in_a_browser, "cannot serve the page", "; try --listen with another port"},
     {UiKind::None, without_a_screen, "cannot run without a screen", ""},
 };
 

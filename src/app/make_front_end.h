@@ -1,8 +1,9 @@
 #pragma once
 // The front end that --ui names, on the machine's console: the user's terminal (tty), a window
-// of its own (window) or no screen at all (none). It shows the machine's transfers on the row
-// under the status line, and what asks it to end (a stop signal, the terminal's hangup, the
-// window closed) asks the machine to end, as EXIT answered with Y does.
+// of its own (window), a page in a browser (web) or no screen at all (none). It shows the
+// machine's transfers on the row under the status line, and what asks it to end (a stop signal,
+// the terminal's hangup, the window closed) asks the machine to end, as EXIT answered with Y
+// does.
 
 #include <cstdint>
 #include <memory>

@@ -275,11 +275,20 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         ->type_name("exit|stay");
     app.add_option("--ui", ui,
                    "The front end: tty (this terminal), window (a window of its own\n"
-                   "on the desktop) or none (keys from standard input, no screen);\n"
-                   "default tty when standard input and output are terminals, window\n"
-                   "when standard input is no terminal and DISPLAY or WAYLAND_DISPLAY\n"
-                   "is set, else none")
-        ->type_name("tty|window|none");
+                   "on the desktop), web (a page in a browser, at the address kestrel\n"
+                   "prints) or none (keys from standard input, no screen); default tty\n"
+                   "when standard input and output are terminals, window when standard\n"
+                   "input is no terminal and DISPLAY or WAYLAND_DISPLAY is set, else none")
+        ->type_name("tty|window|web|none");
+    app.add_option("--listen", o.listen,
+                   "Where --ui web listens (default 127.0.0.1 and a free port); an\n"
+                   "address beyond this machine, such as 0.0.0.0:8022, is warned of")
+        ->type_name("ADDR:PORT");
+    app.add_option("--tls-cert", o.tls_cert,
+                   "--ui web serves HTTPS with this certificate (PEM) and --tls-key")
+        ->type_name("FILE");
+    app.add_option("--tls-key", o.tls_key, "The private key (PEM) of --tls-cert")
+        ->type_name("FILE");
     app.add_option("--scrollback", o.scrollback,
                    "Rows kept of those that scroll off the top of the screen, 0 to\n"
                    "1000000 (default 10000); Shift PgUp and Shift PgDn show them")
@@ -435,12 +444,22 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    : defaults.display && !defaults.input_terminal ? UiKind::Window
                                                                   : UiKind::None;
         else
-            o.ui = one_of("--ui", ui, {"tty", "window", "none"}) == "tty" ? UiKind::Tty
-                   : ui == "window"                                       ? UiKind::Window
-                                                                          : UiKind::None;
+            o.ui = one_of("--ui", ui, {"tty", "window", "web", "none"}) == "tty" ? UiKind::Tty
+                   : ui == "window"                                              ? UiKind::Window
+                   : ui == "web"                                                 ? UiKind::Web
+                                                                                 : UiKind::None;
+        if (o.ui != UiKind::Web && (!o.listen.empty() || !o.tls_cert.empty() || !o.tls_key.empty()))
+            throw UsageError("--listen, --tls-cert and --tls-key are for --ui web");
+        if (o.tls_cert.empty() != o.tls_key.empty())
+            throw UsageError("--tls-cert and --tls-key go together");
+        if (!o.tls_cert.empty()) {
+            o.tls_cert = absolute(o.tls_cert);
+            o.tls_key = absolute(o.tls_key);
+        }
         // The terminal front end asked for, or left to the default, with no terminal to draw
         // on: headless, and the user is told how that works.
-        if (o.ui != UiKind::Window && ui != "none" && !defaults.output_terminal) {
+        if (o.ui != UiKind::Window && o.ui != UiKind::Web && ui != "none" &&
+            !defaults.output_terminal) {
             o.ui = UiKind::None;
             result.error = kHeadlessNotice;
         }
@@ -512,6 +531,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         result.kept_arguments.push_back("--ui");
         result.kept_arguments.push_back(o.ui == UiKind::Tty      ? "tty"
                                         : o.ui == UiKind::Window ? "window"
+                                        : o.ui == UiKind::Web    ? "web"
                                                                  : "none");
     } catch (const CLI::CallForHelp&) {
         result.run = false;

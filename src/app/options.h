@@ -19,7 +19,7 @@ namespace kestrel {
 // What a port does when its far end hangs up: end kestrel with the program's exit status, or
 // stay with the port closed until a typed key opens it again.
 enum class HangupPolicy { Exit, Stay };
-enum class UiKind { Tty, Window, None };
+enum class UiKind { Tty, Window, None, Web };
 
 struct LineChoice {
     std::string spec;
@@ -43,9 +43,14 @@ struct Options {
     std::vector<DriveMapping> drives;
     uint32_t delay_unit_ms = 100;
     UiKind ui = UiKind::Tty;
-    ScreenColour colour = ScreenColour::White;  // of the window
-    std::string dump_screen;                    // empty: none
-    uint32_t scrollback = 10000;                // rows kept of those that scroll off the top
+    ScreenColour colour = ScreenColour::White;  // of the window or the page
+    // The web front end's address (ADDR:PORT, empty: the loopback and a free port) and its TLS
+    // certificate and key (both empty: no TLS).
+    std::string listen;
+    std::string tls_cert;
+    std::string tls_key;
+    std::string dump_screen;      // empty: none
+    uint32_t scrollback = 10000;  // rows kept of those that scroll off the top
     // The file transfer protocol for this run, over the
     // setup file's; none: the setup file's.
     std::optional<Protocol> protocol;

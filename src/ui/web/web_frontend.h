@@ -1,0 +1,67 @@
+#pragma once
+// The front end in the browser (--ui web): the screen picture, composed as the window composes
+// it, sent to every page that watches (web_server.h) as the lines that changed, at most 60
+// frames a second, with the cursor blinking in it as in the window, the bell and the status
+// strip; the keys of the writing page fed into the console's keyboard queue (web_keys.h), and
+// its pastes as the window types them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/video_memory.h"
+#include "ui/frame_pacer.h"
+#include "ui/front_end.h"
+#include "ui/pending_keys.h"
+#include "ui/picture/screen_picture.h"
+#include "ui/signal_catcher.h"
+#include "ui/status_row.h"
+#include "ui/web/web_server.h"
+
+namespace kestrel {
+
+class WebFrontend final : public FrontEnd {
+  public:
+    static constexpr uint64_t kBlinkUs = 500000;
+    static constexpr uint64_t kBlinkIdleUs = 10000000;
+
+    // Listens as `options` say; throws std::runtime_error when it cannot.
+    WebFrontend(Console& console, const VideoMemory& video, const WebServerOptions& options,
+                uint64_t now_us, std::unique_ptr<SignalCatcher> signals);
+
+    const std::string& url() const { return server_.url(); }
+    WebServer& server() { return server_; }
+
+    void set_status(std::string_view text) override { status_row_.set_lines(text); }
+    void show_progress(const TransferProgress* progress) override {
+        status_row_.show_progress(progress);
+    }
+    uint64_t deadline_us() const override;
+
+  private:
+    int watch_own(pollfd* fds, int max) override;
+    void serve(const pollfd* fds, int count, uint64_t now_us) override;
+    void take_page_messages(uint64_t now_us);
+    void blink(uint64_t now_us);
+    void note_activity(uint64_t now_us);
+
+    Console& console_;
+    const VideoMemory& video_;
+    WebServer server_;
+    std::unique_ptr<SignalCatcher> signals_;
+    PendingKeys pending_keys_;
+    StatusRow status_row_;
+    std::string sent_status_;
+    bool status_sent_ = false;
+    FramePacer pacer_;
+    ScreenPicture picture_;
+    ScreenPicture sent_picture_;
+    bool cursor_on_ = true;
+    uint64_t next_blink_us_ = 0;
+    uint64_t active_until_us_ = 0;
+    uint64_t seen_changes_ = 0;
+};
+
+}  // namespace kestrel
