@@ -116,7 +116,7 @@ TEST_P(ShellCompletionTest, CompletesOptionsValuesLinesAndFiles) {
     } cases[] = {
         {"kestrel --hang", "kestrel --hangup ", "kestrel --hangup="},
         {"kestrel --colour=a", "kestrel --colour=amber ", "kestrel --colour=amber "},
-        {"kestrel --ui w", "kestrel --ui window ", "kestrel --ui window "},
+        {"kestrel --ui wi", "kestrel --ui window ", "kestrel --ui window "},
         {"kestrel --j2 tel", "kestrel --j2 telnet:", "kestrel --j2 telnet:"},
         {"kestrel --j2 exec:tmu", "kestrel --j2 exec:tmux ", "kestrel --j2 exec:tmux "},
         {"kestrel --drive Q=su", "kestrel --drive Q=sub/", "kestrel --drive Q=sub/"},

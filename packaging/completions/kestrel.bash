@@ -3,6 +3,7 @@
 # The options, as `kestrel --help` and `kestrel render --help` list them.
 _kestrel_options="-h --help --version --profile --config --list --phone-book --j1 --j2 --term
     --printer --machine --drive --delay-unit --hangup --ui --ansi --scrollback --colour
+    --listen --tls-cert --tls-key
     --protocol --send-cmd --receive-cmd --baud --data --parity --stop --flow --dtr --rts
     --pulse --dump-screen --log --log-format --log-time --log-sent --log-append"
 _kestrel_render_options="-h --help -o --output --tek --ansi --machine --drive"
@@ -53,7 +54,7 @@ _kestrel_values() {
             ;;
         --machine) compgen -W "z100 z200" -- "$word" ;;
         --hangup) compgen -W "exit stay" -- "$word" ;;
-        --ui) compgen -W "tty window none" -- "$word" ;;
+        --ui) compgen -W "tty window web none" -- "$word" ;;
         --colour) compgen -W "white green amber" -- "$word" ;;
         --protocol) compgen -W "ascii hex xmodem xmodem-crc xmodem-1k srec program ymodem ymodem-g" -- "$word" ;;
         --ansi) compgen -W "on off" -- "$word" ;;
@@ -69,7 +70,7 @@ _kestrel_values() {
         --profile) _kestrel_profiles "$3" | grep -- "^$word" ;;
         --log-format) compgen -W "raw text hex" -- "$word" ;;
         --log-time) compgen -W "none iso ms delta" -- "$word" ;;
-        --dump-screen | --log | --config | -o | --output)
+        --dump-screen | --log | --config | -o | --output | --tls-cert | --tls-key)
             _kestrel_filenames=1
             compgen -f -- "$word"
             ;;
