@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ui/pasted_keys.h"
 #include "ui/web/web_keys.h"
 #include "ui/web/web_wire.h"
 
@@ -44,16 +43,9 @@ uint64_t WebFrontend::deadline_us() const {
 }
 
 void WebFrontend::take_page_messages(uint64_t now_us) {
-    for (const std::string& text : server_.take_messages()) {
-        const std::optional<PageMessage> message = read_page_message(text);
-        if (!message) continue;
+    for (const std::string& message : server_.take_messages()) {
         note_activity(now_us);
-        std::string& keys = pending_keys_.decoded();
-        if (message->kind == PageMessage::Kind::Paste) {
-            pasted_keys(message->text, keys);
-            continue;
-        }
-        page_key_codes(message->key, KeyModes{console_.crosshair_keys()}, keys);
+        page_message_keys(message, KeyModes{console_.crosshair_keys()}, pending_keys_.decoded());
     }
 }
 

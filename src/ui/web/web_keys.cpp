@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "ui/pasted_keys.h"
+
 namespace kestrel {
 
 namespace {
@@ -153,6 +155,15 @@ void page_key_codes(const PageKey& key, KeyModes modes, std::string& keys) {
         return;
     }
     if (typed) plain_code(typed, mods, keys);
+}
+
+void page_message_keys(std::string_view message, KeyModes modes, std::string& keys) {
+    const std::optional<PageMessage> m = read_page_message(message);
+    if (!m) return;
+    if (m->kind == PageMessage::Kind::Paste)
+        pasted_keys(m->text, keys);
+    else
+        page_key_codes(m->key, modes, keys);
 }
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@
 // logic.
 
 #include <string>
+#include <string_view>
 
 #include "ui/key_table.h"
 #include "ui/web/web_wire.h"
@@ -18,5 +19,8 @@ namespace kestrel {
 
 // Appends the codes of `key` typed while the console's modes are `modes`.
 void page_key_codes(const PageKey& key, KeyModes modes, std::string& keys);
+// Appends the keys of a message of the writing page (web_wire.h): a key's codes, a paste's
+// text as typed keys; nothing for a message that is neither.
+void page_message_keys(std::string_view message, KeyModes modes, std::string& keys);
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -31,9 +32,16 @@ constexpr char kSecurityPolicy[] =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
     "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+// The messages to all pages are one copy, shared.
+using Message = std::shared_ptr<const std::string>;
+
+Message shared(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
+
 struct Page {
     bool read_only = false;
-    std::deque<std::string> out;
+    std::deque<Message> out;
     size_t out_bytes = 0;
     std::string incoming;
     bool incoming_too_large = false;
@@ -57,29 +65,28 @@ struct WebServer::State {
     std::map<lws*, Page> pages;
     lws* writer = nullptr;
     std::vector<std::string> inbox;
+    std::string write_buffer;  // the server thread's, with the room libwebsockets wants before
 
     // With the mutex held.
-    void queue(lws* wsi, Page& page, std::string message) {
-        page.out_bytes += message.size();
-        page.out.push_back(std::move(message));
+    void queue(Page& page, const Message& message) {
+        page.out_bytes += message->size();
+        page.out.push_back(message);
         if (page.out_bytes > WebServer::kBacklogBytes) {
             // Too far behind: what it missed is replaced by the screen as it stands.
             page.out.clear();
             page.out_bytes = 0;
             queue_screen(page);
         }
-        (void)wsi;
     }
     void queue_screen(Page& page) {
-        std::string whole = whole_screen_message(picture);
-        std::string text = status_message(status);
-        page.out_bytes += whole.size() + text.size();
-        page.out.push_back(std::move(whole));
-        page.out.push_back(std::move(text));
+        page.out.push_back(shared(whole_screen_message(picture)));
+        page.out.push_back(shared(status_message(status)));
+        page.out_bytes += page.out[page.out.size() - 2]->size() + page.out.back()->size();
     }
-    void broadcast(const std::string& message) {
+    void broadcast(std::string text) {
+        const Message message = shared(std::move(text));
         for (auto& [wsi, page] : pages)
-            queue(wsi, page, message);
+            queue(page, message);
     }
     void wake_pages() {
         if (context) lws_cancel_service(context);
@@ -219,8 +226,8 @@ int WebServer::State::callback(lws* wsi, lws_callback_reasons reason, void* in, 
             Page& page = pages[wsi];
             page.read_only = writer != nullptr;
             if (!writer) writer = wsi;
-            page.out.push_back(hello_message(options.palette, page.read_only));
-            page.out_bytes += page.out.back().size();
+            page.out.push_back(shared(hello_message(options.palette, page.read_only)));
+            page.out_bytes += page.out.back()->size();
             queue_screen(page);
             lws_callback_on_writable(wsi);
             return 0;
@@ -248,7 +255,7 @@ int WebServer::State::callback(lws* wsi, lws_callback_reasons reason, void* in, 
             if (dropped) return 0;
             if (page.read_only) {
                 if (!message.empty() && message[0] == 'K') {
-                    queue(wsi, page, one_byte_message(WireType::Refused));
+                    queue(page, shared(one_byte_message(WireType::Refused)));
                     lws_callback_on_writable(wsi);
                 }
                 return 0;
@@ -261,7 +268,7 @@ int WebServer::State::callback(lws* wsi, lws_callback_reasons reason, void* in, 
             return 0;
         }
         case LWS_CALLBACK_SERVER_WRITEABLE: {
-            std::string message;
+            Message message;
             bool more = false;
             {
                 std::lock_guard lock(mutex);
@@ -270,15 +277,15 @@ int WebServer::State::callback(lws* wsi, lws_callback_reasons reason, void* in, 
                 Page& page = found->second;
                 message = std::move(page.out.front());
                 page.out.pop_front();
-                page.out_bytes -= message.size();
+                page.out_bytes -= message->size();
                 more = !page.out.empty();
             }
-            std::string buffer(LWS_PRE, '\0');
-            buffer += message;
+            write_buffer.assign(LWS_PRE, '\0');
+            write_buffer += *message;
             const int written =
-                lws_write(wsi, reinterpret_cast<unsigned char*>(buffer.data()) + LWS_PRE,
-                          message.size(), LWS_WRITE_BINARY);
-            if (written < static_cast<int>(message.size())) return -1;
+                lws_write(wsi, reinterpret_cast<unsigned char*>(write_buffer.data()) + LWS_PRE,
+                          message->size(), LWS_WRITE_BINARY);
+            if (written < static_cast<int>(message->size())) return -1;
             if (more) lws_callback_on_writable(wsi);
             return 0;
         }
@@ -396,7 +403,7 @@ void WebServer::publish_picture(const ScreenPicture& picture, std::string rows_m
     {
         std::lock_guard lock(state_->mutex);
         state_->picture = picture;
-        if (!rows_message.empty()) state_->broadcast(rows_message);
+        if (!rows_message.empty()) state_->broadcast(std::move(rows_message));
     }
     state_->wake_pages();
 }

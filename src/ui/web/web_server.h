@@ -41,7 +41,7 @@ bool is_loopback_address(const std::string& address);
 
 class WebServer {
   public:
-    static constexpr size_t kBacklogBytes = 4u << 20;
+    static constexpr size_t kBacklogBytes = 1u << 20;
     static constexpr size_t kLargestMessage = 1u << 16;  // from a page: a paste, say
 
     // Listens and starts serving; throws std::runtime_error when it cannot.
