@@ -78,6 +78,7 @@ bench: build
 	bench/xmodem_throughput.sh $(BUILD)/kestrel
 	bench/block_transfer_share.sh $(BUILD)/kestrel
 	bench/peak_rss.sh $(BUILD)/kestrel
+	bench/web_throughput.sh $(BUILD)/kestrel
 
 # The fuzz targets, built with clang and libFuzzer, each run FUZZ_SECONDS on its corpus.
 fuzz: deps
