@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "platform/video_memory.h"
 #include "support/shell_command.h"
+#include "support/temp_dir.h"
 #include "support/web_client.h"
 #include "ui/web/web_wire.h"
 
@@ -229,6 +230,30 @@ TEST_F(WebServerTest, TheFirstPageWritesTheOthersWatchAndTheirKeysAreRefused) {
     read_messages(reloaded, third);
     EXPECT_FALSE(third.read_only);
     EXPECT_EQ(third.picture, next);
+}
+
+// With a certificate and key the page is served over TLS, and its cookie is for HTTPS alone.
+TEST(WebServerTls, ThePageIsServedOverTls) {
+    if (run_shell("command -v openssl").empty()) GTEST_SKIP() << "openssl is not installed";
+    TempDir dir;
+    run_shell("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
+              shell_quote(dir.file("key.pem")) + " -out " + shell_quote(dir.file("cert.pem")) +
+              " 2>/dev/null");
+    ASSERT_TRUE(dir.exists("cert.pem") && dir.exists("key.pem"));
+    WebServerOptions options;
+    options.tls_cert = dir.file("cert.pem");
+    options.tls_key = dir.file("key.pem");
+    WebServer server(options);
+    EXPECT_EQ(server.url().rfind("https://127.0.0.1:", 0), 0u) << server.url();
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    const std::string answer = run_shell(
+        "printf 'GET /?t=" + url_token(server.url()) + " HTTP/1.1\\r\\nHost: " + host +
+        "\\r\\nConnection: close\\r\\n\\r\\n' | timeout 10 openssl s_client -quiet -connect " +
+        host + " 2>/dev/null");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 303", 0), 0u) << answer;
+    EXPECT_NE(answer.find("Secure"), std::string::npos) << answer;
+    // Plain HTTP gets no page from it.
+    EXPECT_NE(http_get(server.port(), "/?t=" + url_token(server.url())).status, 303);
 }
 
 // kestrel itself: the warning of an address beyond the loopback, and the token printed once,
