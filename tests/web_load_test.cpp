@@ -230,7 +230,10 @@ TEST(WebLoad, PagesComingAndGoingDuringAFloodSeeWholeRows) {
         << "the flood never ended";
     const long peak = run.peak_kb();
     EXPECT_GT(peak, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps what is freed for a while, up to hundreds of megabytes.)
     EXPECT_LT(peak, 64 * 1024) << "kB at most";
+#endif
     EXPECT_EQ(run.end(), 143 << 8) << dir.read("stderr");
 }
 

@@ -208,6 +208,8 @@
             return;
         }
         event.preventDefault();
+        // kestrel's own keys (Ctrl Alt and a letter) held down act once, as in the window.
+        if (event.repeat && event.ctrlKey && event.altKey) return;
         const altGraph = event.getModifierState && event.getModifierState("AltGraph");
         const mods = (event.shiftKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.ctrlKey ? 4 : 0) |
             (altGraph ? 8 : 0);
