@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/screen.h"
@@ -230,6 +232,46 @@ TEST_F(WebServerTest, TheFirstPageWritesTheOthersWatchAndTheirKeysAreRefused) {
     read_messages(reloaded, third);
     EXPECT_FALSE(third.read_only);
     EXPECT_EQ(third.picture, next);
+}
+
+TEST(WebServerAddress, ListenAddressesAreIpAddressesThisMachineHas) {
+    struct Case {
+        const char* text;
+        const char* address;  // nullptr: refused as written
+        int port;
+    } cases[] = {
+        {"127.0.0.1:8022", "127.0.0.1", 8022},
+        {"0.0.0.0:0", "0.0.0.0", 0},
+        {"[::1]:80", "::1", 80},
+        {"nonsense", nullptr, 0},
+        {":80", nullptr, 0},
+        {"127.0.0.1:", nullptr, 0},
+        {"127.0.0.1:70000", nullptr, 0},
+        {"127.0.0.1:8o", nullptr, 0},
+        {"[::1:80", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string address;
+        int port = -1;
+        if (!c.address) {
+            EXPECT_THROW(parse_listen_address(c.text, address, port), std::invalid_argument);
+            continue;
+        }
+        parse_listen_address(c.text, address, port);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(port, c.port);
+    }
+    // A name, an address of another machine and a port taken are refused before serving.
+    WebServer taken{WebServerOptions{}};
+    for (const auto& [address, port] : std::vector<std::pair<std::string, int>>{
+             {"localhost", 0}, {"192.0.2.1", 8022}, {"127.0.0.1", taken.port()}}) {
+        SCOPED_TRACE(address);
+        WebServerOptions options;
+        options.address = address;
+        options.port = port;
+        EXPECT_THROW(WebServer{options}, std::runtime_error);
+    }
 }
 
 // With a certificate and key the page is served over TLS, and its cookie is for HTTPS alone.

@@ -281,8 +281,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
                    "input is no terminal and DISPLAY or WAYLAND_DISPLAY is set, else none")
         ->type_name("tty|window|web|none");
     app.add_option("--listen", o.listen,
-                   "Where --ui web listens (default 127.0.0.1 and a free port); an\n"
-                   "address beyond this machine, such as 0.0.0.0:8022, is warned of")
+                   "Where --ui web listens, an IP address of this machine (default\n"
+                   "127.0.0.1 and a free port); one beyond the loopback, such as\n"
+                   "0.0.0.0:8022, is warned of")
         ->type_name("ADDR:PORT");
     app.add_option("--tls-cert", o.tls_cert,
                    "--ui web serves HTTPS with this certificate (PEM) and --tls-key")

@@ -5,8 +5,10 @@
 
 Starts kestrel in DIR (its working directory) with a line of the scenario's, opens the address
 it prints and checks what the scenario says. Scenarios:
-  start-screen  the canvas shows the start screen exactly as `kestrel render` draws it
-  shell         keys typed in the page reach a shell, whose output appears on the screen
+  start-screen  the canvas shows the start screen exactly as `kestrel render` draws it, with
+                no token in the page or its address, and Ctrl Shift S downloads that PNG
+  shell         keys typed in the page reach a shell, whose output appears on the screen and
+                never in the page's markup; a paste is typed; the strip names the line
   tek-plot      gnuplot's tek40xx plot from the line appears as `render --tek` draws it
   two-pages     a second page sees the same screen and its keys are refused
   reload        a reloaded page gets the whole screen again and still writes
@@ -51,45 +53,53 @@ KESTREL, DIR, SCENARIO = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
 
 
 def png_rows(path):
-    """The rows of a one-bit grey PNG (as kestrel writes them) as lists of 0 and 1."""
+    """The rows of a PNG as strings of "0" and "1", lit where the red (or grey) is over half:
+    one-bit grey as kestrel render writes it, 8-bit RGB or RGBA as a browser does."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail(path + " is no PNG")
-    at, idat, width, height = 8, b"", 0, 0
+    at, idat, width, height, depth, kind = 8, b"", 0, 0, 0, 0
     while at < len(data):
         length = int.from_bytes(data[at:at + 4], "big")
-        kind = data[at + 4:at + 8]
+        name = data[at + 4:at + 8]
         body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
+        if name == b"IHDR":
             width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
-            if body[8] != 1 or body[9] != 0 or body[12] != 0:
-                fail(path + ": not a one-bit grey PNG")
-        elif kind == b"IDAT":
+            depth, kind = body[8], body[9]
+            if body[12] != 0 or (depth, kind) not in ((1, 0), (8, 2), (8, 6)):
+                fail(path + ": a PNG of a kind this reader does not know")
+        elif name == b"IDAT":
             idat += body
         at += 12 + length
+    channels = {0: 1, 2: 3, 6: 4}[kind]
+    step = max(1, channels * depth // 8)
+    stride = (width * channels * depth + 7) // 8
     raw = zlib.decompress(idat)
-    stride = (width + 7) // 8
     rows, previous = [], bytearray(stride)
     for y in range(height):
-        kind = raw[y * (stride + 1)]
+        filter_type = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - 1] if i else 0
+            left = line[i - step] if i >= step else 0
             up = previous[i]
-            upleft = previous[i - 1] if i else 0
-            if kind == 1:
+            upleft = previous[i - step] if i >= step else 0
+            if filter_type == 1:
                 line[i] = (line[i] + left) & 255
-            elif kind == 2:
+            elif filter_type == 2:
                 line[i] = (line[i] + up) & 255
-            elif kind == 3:
+            elif filter_type == 3:
                 line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
+            elif filter_type == 4:
                 p = left + up - upleft
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - upleft)
                 pred = left if pa <= pb and pa <= pc else up if pb <= pc else upleft
                 line[i] = (line[i] + pred) & 255
         previous = line
-        rows.append("".join("1" if line[x >> 3] & (0x80 >> (x & 7)) else "0" for x in range(width)))
+        if depth == 1:
+            rows.append("".join("1" if line[x >> 3] & (0x80 >> (x & 7)) else "0"
+                                for x in range(width)))
+        else:
+            rows.append("".join("1" if line[x * step] > 127 else "0" for x in range(width)))
     return rows
 
 
@@ -224,9 +234,32 @@ def start_screen():
             fail("the token is in the page")
         eventually("the canvas never showed the start screen as kestrel render draws it",
                    lambda: shows(driver, expected))
+        # Ctrl Shift S downloads the screen as kestrel render writes it.
+        downloads = os.path.join(DIR, "downloads")
+        os.mkdir(downloads)
+        driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("s") \
+            .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+        saved = []
+        eventually("Ctrl Shift S downloaded no PNG", lambda: saved.extend(
+            f for f in os.listdir(downloads) if f.startswith("kestrel-") and f.endswith(".png"))
+            or saved)
+        cells = differing_cells(png_rows(os.path.join(downloads, saved[0])), expected)
+        if cells is None or len(cells) > 1:
+            fail("the downloaded PNG is not the screen: %s" % (cells if cells is None else len(cells)))
     finally:
         driver.quit()
         k.end()
+
+
+PASTE = """
+const data = new DataTransfer();
+data.setData('text/plain', arguments[0]);
+document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
+"""
 
 
 def shell():
@@ -235,12 +268,24 @@ def shell():
     try:
         driver.get(k.url)
         eventually("the page did not connect", lambda: connected(driver))
+        eventually("the strip does not say what the line is wired to",
+                   lambda: "exec:/bin/sh" in driver.execute_script(
+                       "return document.getElementById('strip').textContent;"))
         before = canvas(driver)
-        type_keys(driver, "echo web-$((6*7)) > out.txt; echo shell-$((6*7))\n")
+        # What the host writes reaches the page as pixels only, never as markup.
+        type_keys(driver, "echo '<b id=host>x</b>' web-$((6*7)) > out.txt; echo shell-$((6*7)) '<i id=host>'\n")
         out = os.path.join(DIR, "out.txt")
         eventually("the typed command did not reach the shell",
-                   lambda: os.path.exists(out) and open(out).read() == "web-42\n")
+                   lambda: os.path.exists(out) and open(out).read() == "<b id=host>x</b> web-42\n")
         eventually("the page never showed the shell's output", lambda: canvas(driver) != before)
+        if driver.execute_script("return document.getElementById('host') !== null;") or \
+                "shell-42" in driver.page_source:
+            fail("the host's text reached the page's markup")
+        # A paste is typed, each line end a RETURN, its control characters left out.
+        driver.execute_script(PASTE, "echo pasted\x1b[2J > pasted.txt\r\n")
+        pasted = os.path.join(DIR, "pasted.txt")
+        eventually("the pasted text did not reach the shell",
+                   lambda: os.path.exists(pasted) and open(pasted).read() == "pasted[2J\n")
     finally:
         driver.quit()
     screen = k.end()

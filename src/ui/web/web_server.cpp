@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <libwebsockets.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -323,6 +326,38 @@ void parse_listen_address(const std::string& text, std::string& address, int& po
     port = value;
 }
 
+namespace {
+
+// Whether ADDR:PORT can be listened on (an address of this machine, a port free), with the
+// reason when not; libwebsockets would go on without its listening socket.
+std::string cannot_listen(const std::string& address, int port) {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v6;
+    } else {
+        return "'" + address + "' is no IPv4 or IPv6 address";
+    }
+    const int fd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::strerror(errno);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&storage), size) == 0;
+    const int error = errno;
+    close(fd);
+    return bound ? std::string() : std::strerror(error);
+}
+
+}  // namespace
+
 bool is_loopback_address(const std::string& address) {
     in_addr v4{};
     if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
@@ -337,6 +372,9 @@ WebServer::WebServer(const WebServerOptions& options) : state_(std::make_unique<
     s.tls = !options.tls_cert.empty();
     if (s.tls != !options.tls_key.empty())
         throw std::runtime_error("TLS takes both --tls-cert and --tls-key");
+    if (const std::string why = cannot_listen(options.address, options.port); !why.empty())
+        throw std::runtime_error("cannot listen on " + options.address + ":" +
+                                 std::to_string(options.port) + ": " + why);
     s.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (s.wake < 0) throw std::runtime_error("no eventfd for the web server");
     const std::string token = s.secrets.make_token();

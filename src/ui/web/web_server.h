@@ -35,7 +35,7 @@ struct WebServerOptions {
     FramePalette palette = frame_palette(ScreenColour::White);
 };
 
-// "ADDR:PORT" (ADDR an IPv4 address or a name, [ADDR] for IPv6); throws std::invalid_argument.
+// "ADDR:PORT" (ADDR an IPv4 address, [ADDR] an IPv6 one); throws std::invalid_argument.
 void parse_listen_address(const std::string& text, std::string& address, int& port);
 bool is_loopback_address(const std::string& address);
 
