@@ -50,6 +50,7 @@ std::unique_ptr<FrontEnd> in_a_browser(const Options& options, Machine& machine,
     web.tls_cert = options.tls_cert;
     web.tls_key = options.tls_key;
     web.colour = options.colour;
+    web.scrollback_rows = options.scrollback;
     return make_web_front_end(machine.console(), machine.video(), web, now_us);
 }
 

@@ -20,8 +20,8 @@ std::unique_ptr<FrontEnd> make_web_front_end(Console& console, const VideoMemory
     server.tls_cert = options.tls_cert;
     server.tls_key = options.tls_key;
     server.palette = frame_palette(options.colour);
-    auto front_end = std::make_unique<WebFrontend>(console, video, server, now_us,
-                                                   std::make_unique<SignalCatcher>());
+    auto front_end = std::make_unique<WebFrontend>(
+        console, video, server, now_us, std::make_unique<SignalCatcher>(), options.scrollback_rows);
     if (!is_loopback_address(server.address))
         std::fprintf(stderr,
                      "kestrel: warning: listening on %s, beyond this machine: anyone who has the "

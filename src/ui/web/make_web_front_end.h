@@ -18,6 +18,7 @@ struct WebFrontEndOptions {
     std::string tls_cert;
     std::string tls_key;
     ScreenColour colour = ScreenColour::White;
+    size_t scrollback_rows = 10000;
 };
 
 // Listens, and tells on standard error the address to open (and that it listens beyond the

@@ -11,17 +11,44 @@ namespace kestrel {
 
 WebFrontend::WebFrontend(Console& console, const VideoMemory& video,
                          const WebServerOptions& options, uint64_t now_us,
-                         std::unique_ptr<SignalCatcher> signals)
+                         std::unique_ptr<SignalCatcher> signals, size_t scrollback_rows)
     : FrontEnd(signals.get()),
       console_(console),
       video_(video),
       server_(options),
       signals_(std::move(signals)),
+      scrollback_(scrollback_rows),
       pacer_(console.screen(), &video) {
+    console_.set_rows_leaving_top(&scrollback_);
     note_activity(now_us);
-    compose_screen_picture(console_, video_, cursor_on_, picture_);
+    compose();
     sent_picture_ = picture_;
     server_.publish_picture(picture_, {});
+}
+
+WebFrontend::~WebFrontend() {
+    console_.set_rows_leaving_top(nullptr);
+}
+
+bool WebFrontend::view_key(std::string_view message) {
+    const std::optional<PageMessage> m = read_page_message(message);
+    if (!m || m->kind != PageMessage::Kind::Key) return false;
+    const int mods = m->key.mods & (kPageShift | kPageAlt | kPageCtrl);
+    const std::string& code = m->key.code;
+    if (mods == (kPageCtrl | kPageAlt) && code == "KeyH") {
+        toggle_line_monitor();
+        pacer_.redraw_all();
+        return true;
+    }
+    if (mods == (kPageCtrl | kPageAlt) && code == "KeyS") return true;  // the 25th line key
+    // In the crosshair they are the keypad's 9 and 3, shifted.
+    if (mods == kPageShift && (code == "PageUp" || code == "PageDown") &&
+        !console_.crosshair_keys()) {
+        view_.move(code == "PageUp" ? ScrollbackView::kPage : -ScrollbackView::kPage,
+                   console_.screen());
+        return true;
+    }
+    return false;
 }
 
 int WebFrontend::watch_own(pollfd* fds, int max) {
@@ -45,7 +72,15 @@ uint64_t WebFrontend::deadline_us() const {
 void WebFrontend::take_page_messages(uint64_t now_us) {
     for (const std::string& message : server_.take_messages()) {
         note_activity(now_us);
-        page_message_keys(message, KeyModes{console_.crosshair_keys()}, pending_keys_.decoded());
+        if (view_key(message)) continue;
+        std::string& keys = pending_keys_.decoded();
+        const size_t before = keys.size();
+        page_message_keys(message, KeyModes{console_.crosshair_keys()}, keys);
+        // A key typed while the view is away from the live screen brings it back and is not sent.
+        if (!view_.live() && keys.size() > before) {
+            keys.resize(before);
+            view_.to_live();
+        }
     }
 }
 
@@ -55,21 +90,45 @@ void WebFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
 
     if (pacer_.take_bell(now_us)) server_.publish_bell();
     status_row_.update(console_, now_us);
-    if (!status_sent_ || status_row_.text() != sent_status_) {
-        sent_status_ = status_row_.text();
+    view_.follow(console_.screen());
+    const std::string view_note = view_.note();
+    const std::string& status = view_note.empty() ? status_row_.text() : view_note;
+    if (!status_sent_ || status != sent_status_) {
+        sent_status_ = status;
         status_sent_ = true;
         server_.publish_status(sent_status_);
     }
     blink(now_us);
-    pacer_.set_own(cursor_on_ ? 1u : 0u);
+    pacer_.set_own(own_look());
     if (!pacer_.frame_due(now_us)) return;
-    compose_screen_picture(console_, video_, cursor_on_, picture_);
+    compose();
     const PictureLines lines = changed_lines(picture_, sent_picture_);
     if (lines.any()) {
         server_.publish_picture(picture_, rows_message(picture_, lines));
         sent_picture_ = picture_;
     }
     pacer_.drawn(now_us);
+}
+
+// The cursor's blink phase and the view's place, or the traffic while the monitor is shown.
+uint32_t WebFrontend::own_look() const {
+    if (const LineMonitor* monitor = shown_monitor())
+        return 1u << 31 | (static_cast<uint32_t>(monitor->changes()) << 1 & ~(1u << 31));
+    return (cursor_on_ ? 1u : 0u) | static_cast<uint32_t>(view_.back()) << 1;
+}
+
+void WebFrontend::compose() {
+    static const VideoMemory kNoPixels;
+    if (LineMonitor* monitor = shown_monitor()) {
+        compose_screen_picture(monitor->screen(), nullptr, kNoPixels, false, picture_);
+    } else if (view_.live()) {
+        compose_screen_picture(console_, video_, cursor_on_, picture_);
+    } else {
+        // The kept rows have no pixels: what the plane holds belongs to the live screen.
+        view_.compose(console_.screen(), view_screen_);
+        compose_screen_picture(view_screen_, console_.control_glyph_table(), kNoPixels, false,
+                               picture_);
+    }
 }
 
 void WebFrontend::note_activity(uint64_t now_us) {

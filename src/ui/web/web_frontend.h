@@ -3,7 +3,8 @@
 // it, sent to every page that watches (web_server.h) as the lines that changed, at most 60
 // frames a second, with the cursor blinking in it as in the window, the bell and the status
 // strip; the keys of the writing page fed into the console's keyboard queue (web_keys.h), and
-// its pastes as the window types them.
+// its pastes as the window types them. As in the window, Shift PgUp and Shift PgDn show the
+// scrollback, which any other key leaves, and Ctrl Alt H the monitor of the line.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "ui/front_end.h"
 #include "ui/pending_keys.h"
 #include "ui/picture/screen_picture.h"
+#include "ui/scrollback.h"
 #include "ui/signal_catcher.h"
 #include "ui/status_row.h"
 #include "ui/web/web_server.h"
@@ -29,7 +31,11 @@ class WebFrontend final : public FrontEnd {
 
     // Listens as `options` say; throws std::runtime_error when it cannot.
     WebFrontend(Console& console, const VideoMemory& video, const WebServerOptions& options,
-                uint64_t now_us, std::unique_ptr<SignalCatcher> signals);
+                uint64_t now_us, std::unique_ptr<SignalCatcher> signals,
+                size_t scrollback_rows = Scrollback::kDefaultRows);
+    ~WebFrontend() override;
+    WebFrontend(const WebFrontend&) = delete;
+    WebFrontend& operator=(const WebFrontend&) = delete;
 
     const std::string& url() const { return server_.url(); }
     WebServer& server() { return server_; }
@@ -44,6 +50,10 @@ class WebFrontend final : public FrontEnd {
     int watch_own(pollfd* fds, int max) override;
     void serve(const pollfd* fds, int count, uint64_t now_us) override;
     void take_page_messages(uint64_t now_us);
+    // The keys of kestrel's view in a key message; true when it was one.
+    bool view_key(std::string_view message);
+    uint32_t own_look() const;
+    void compose();
     void blink(uint64_t now_us);
     void note_activity(uint64_t now_us);
 
@@ -52,6 +62,9 @@ class WebFrontend final : public FrontEnd {
     WebServer server_;
     std::unique_ptr<SignalCatcher> signals_;
     PendingKeys pending_keys_;
+    Scrollback scrollback_;
+    ScrollbackView view_{&scrollback_};
+    Screen view_screen_;
     StatusRow status_row_;
     std::string sent_status_;
     bool status_sent_ = false;
