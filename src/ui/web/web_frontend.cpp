@@ -52,7 +52,8 @@ bool WebFrontend::view_key(std::string_view message) {
 }
 
 int WebFrontend::watch_own(pollfd* fds, int max) {
-    if (max < 1) return 0;
+    // While keys wait for room in the keyboard queue, the page's messages wait in the server.
+    if (max < 1 || pending_keys_.waiting()) return 0;
     fds[0] = {server_.wake_fd(), POLLIN, 0};
     return 1;
 }

@@ -263,6 +263,7 @@ int WebServer::State::callback(lws* wsi, lws_callback_reasons reason, void* in, 
                 }
                 return 0;
             }
+            if (inbox.size() >= WebServer::kMostWaitingMessages) return 0;
             inbox.push_back(std::move(message));
             const uint64_t one = 1;
             if (write(wake, &one, sizeof one) < 0) {

@@ -43,6 +43,9 @@ class WebServer {
   public:
     static constexpr size_t kBacklogBytes = 1u << 20;
     static constexpr size_t kLargestMessage = 1u << 16;  // from a page: a paste, say
+    // Messages of the writing page kept while the program takes none; more are dropped, as
+    // keys typed into a full keyboard buffer are.
+    static constexpr size_t kMostWaitingMessages = 4096;
 
     // Listens and starts serving; throws std::runtime_error when it cannot.
     explicit WebServer(const WebServerOptions& options);

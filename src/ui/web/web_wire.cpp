@@ -132,12 +132,6 @@ std::string status_message(std::string_view text) {
     return out;
 }
 
-std::string role_message(bool read_only) {
-    std::string out(1, static_cast<char>(WireType::Role));
-    out += static_cast<char>(read_only ? 1 : 0);
-    return out;
-}
-
 std::string one_byte_message(WireType type) {
     return std::string(1, static_cast<char>(type));
 }

@@ -12,8 +12,7 @@
 //                 one run of all 225 lines. The cursor, in its blink phase, is in the lines.
 //   03 bell       the page flashes the picture (its colours swapped) for a tenth of a second.
 //   04 status     the text of the status strip, printable ASCII (the page sets it as text).
-//   05 role       0: this page writes; 1: read-only (another page writes).
-//   06 refused    the keys this page sent were refused: it is read-only.
+//   05 refused    the keys this page sent were refused: it is read-only.
 //
 // The page to kestrel, each a text message whose first character names it:
 //   K mods TAB code TAB key   a key pressed: mods in decimal (1 Shift, 2 Alt, 4 Ctrl,
@@ -36,8 +35,7 @@ enum class WireType : uint8_t {
     Rows = 2,
     Bell = 3,
     Status = 4,
-    Role = 5,
-    Refused = 6,
+    Refused = 5,
 };
 
 // The lines of `picture` that `lines` names, as a message of rows (empty when none).
@@ -46,7 +44,6 @@ std::string rows_message(const ScreenPicture& picture, const PictureLines& lines
 std::string whole_screen_message(const ScreenPicture& picture);
 std::string hello_message(const FramePalette& palette, bool read_only);
 std::string status_message(std::string_view text);
-std::string role_message(bool read_only);
 std::string one_byte_message(WireType type);
 
 // Applies a message of rows to `picture`; false (and `picture` unchanged) when it is not a

@@ -131,11 +131,7 @@
             case 4:
                 strip.textContent = new TextDecoder("ascii").decode(message.subarray(1));
                 break;
-            case 5:
-                readOnly = message[1] === 1;
-                showRole();
-                break;
-            case 6:
+            case 5:  // refused
                 note.className = "alert";
                 setTimeout(showRole, 1500);
                 break;
