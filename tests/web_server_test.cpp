@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -294,6 +295,12 @@ TEST(WebServerTls, ThePageIsServedOverTls) {
         host + " 2>/dev/null");
     EXPECT_EQ(answer.rfind("HTTP/1.1 303", 0), 0u) << answer;
     EXPECT_NE(answer.find("Secure"), std::string::npos) << answer;
+    // A key that is no key, or no file at all, is said before serving.
+    std::ofstream(dir.file("bad.pem")) << "not a key\n";
+    for (const char* key : {"bad.pem", "missing.pem"}) {
+        options.tls_key = dir.file(key);
+        EXPECT_THROW(WebServer{options}, std::runtime_error) << key;
+    }
     // Plain HTTP gets no page from it.
     EXPECT_NE(http_get(server.port(), "/?t=" + url_token(server.url())).status, 303);
 }

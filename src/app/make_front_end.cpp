@@ -64,7 +64,7 @@ struct FrontEndKind {
 constexpr FrontEndKind kFrontEnds[] = {
     {UiKind::Tty, on_the_terminal, "cannot use this terminal", "; try --ui none"},
     {UiKind::Window, in_a_window, "cannot open a window", "; try --ui tty or --ui none"},
-    {UiKind::Web, in_a_browser, "cannot serve the page", "; try --listen with another address"},
+    {UiKind::Web, in_a_browser, "cannot serve the page", ""},
     {UiKind::None, without_a_screen, "cannot run without a screen", ""},
 };
 

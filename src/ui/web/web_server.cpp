@@ -373,6 +373,9 @@ WebServer::WebServer(const WebServerOptions& options) : state_(std::make_unique<
     s.tls = !options.tls_cert.empty();
     if (s.tls != !options.tls_key.empty())
         throw std::runtime_error("TLS takes both --tls-cert and --tls-key");
+    for (const std::string* file : {&options.tls_cert, &options.tls_key})
+        if (s.tls && access(file->c_str(), R_OK) != 0)
+            throw std::runtime_error("cannot read " + *file + ": " + std::strerror(errno));
     if (const std::string why = cannot_listen(options.address, options.port); !why.empty())
         throw std::runtime_error("cannot listen on " + options.address + ":" +
                                  std::to_string(options.port) + ": " + why);
@@ -400,9 +403,11 @@ WebServer::WebServer(const WebServerOptions& options) : state_(std::make_unique<
     s.context = lws_create_context(&info);
     if (!s.context) {
         close(s.wake);
-        throw std::runtime_error("cannot listen on " + options.address + ":" +
-                                 std::to_string(options.port) +
-                                 (s.tls ? " (or read the TLS certificate and key)" : ""));
+        // The address was free a moment ago: what failed is most likely the certificate.
+        throw std::runtime_error(s.tls ? "the TLS certificate " + options.tls_cert + " and key " +
+                                             options.tls_key + " are no pair of PEM files"
+                                       : "cannot listen on " + options.address + ":" +
+                                             std::to_string(options.port));
     }
     s.vhost = lws_get_vhost_by_name(s.context, "default");
     const int bound = s.vhost ? lws_get_vhost_listen_port(s.vhost) : -1;
