@@ -314,6 +314,13 @@ TEST(WebRun, ListeningBeyondTheLoopbackIsWarnedOf) {
     EXPECT_NE(beyond.find("warning: listening on 0.0.0.0"), std::string::npos) << beyond;
     const std::string loopback = run_shell("timeout 2 " + kestrel + run);
     EXPECT_EQ(loopback.find("warning"), std::string::npos) << loopback;
+    // The page's module, and libwebsockets with it, is mapped by the run that serves it.
+    TempDir dir;
+    run_shell(
+        "cd " + shell_quote(dir.path()) + " && timeout 3 " + kestrel +
+        " --ui web --j1 none --j2 \"exec:sh -c 'cat /proc/$PPID/maps > maps; exec sleep 30'\"" +
+        " </dev/null 2>/dev/null");
+    EXPECT_NE(dir.read("maps").find("libwebsockets"), std::string::npos);
     const size_t at = loopback.find("?t=");
     ASSERT_NE(at, std::string::npos) << loopback;
     const std::string token = loopback.substr(at + 3, 64);

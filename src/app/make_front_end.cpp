@@ -10,7 +10,7 @@
 #include "ui/signal_catcher.h"
 #include "ui/tty/terminal_mode.h"
 #include "ui/tty/tty_frontend.h"
-#include "ui/web/make_web_front_end.h"
+#include "ui/web/web_module.h"
 #include "ui/window/window_module.h"
 
 namespace kestrel {
@@ -44,14 +44,25 @@ std::unique_ptr<FrontEnd> without_a_screen(const Options&, Machine& machine, uin
                                               std::make_unique<SignalCatcher>());
 }
 
+// The browser's front end is a module of its own, which brings libwebsockets and OpenSSL.
 std::unique_ptr<FrontEnd> in_a_browser(const Options& options, Machine& machine, uint64_t now_us) {
+    const WebModule* module = nullptr;
+    try {
+        module = &module_entry<WebModule>("web");
+    } catch (const ModuleError& e) {
+        const char* needs = e.why() == ModuleError::Why::LibraryMissing
+                                ? "libwebsockets and OpenSSL"
+                                : "its module";
+        throw FrontEndError(std::string("--ui web needs ") + needs + ": " + e.what() +
+                            "; try --ui tty or --ui none");
+    }
     WebFrontEndOptions web;
     web.listen = options.listen;
     web.tls_cert = options.tls_cert;
     web.tls_key = options.tls_key;
     web.colour = options.colour;
     web.scrollback_rows = options.scrollback;
-    return make_web_front_end(machine.console(), machine.video(), web, now_us);
+    return module->open(machine.console(), machine.video(), web, now_us);
 }
 
 struct FrontEndKind {

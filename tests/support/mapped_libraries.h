@@ -17,8 +17,8 @@ std::set<std::string> mapped_libraries(pid_t pid);
 std::set<std::string> among(const std::set<std::string>& libraries,
                             const std::vector<std::string_view>& prefixes);
 
-// What a run without a window or sixel output must not map.
-inline const std::vector<std::string_view> kWindowAndSixelLibraries = {"libSDL2", "libX11",
-                                                                       "libxcb", "libsixel"};
+// What a run without a window, a page or sixel output must not map.
+inline const std::vector<std::string_view> kWindowAndSixelLibraries = {
+    "libSDL2", "libX11", "libxcb", "libsixel", "libwebsockets", "libssl", "libcrypto"};
 
 }  // namespace kestrel::testing

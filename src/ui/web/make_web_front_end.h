@@ -1,6 +1,6 @@
 #pragma once
-// The one way in to the web front end from the command line's choice of front ends: its own
-// library (kestrel_web) holds the server and the libraries it links.
+// The one way in to the web front end, which its module (web_module.h) offers the command
+// line's choice of front ends: the module holds the server and the libraries it links.
 
 #include <cstdint>
 #include <memory>
