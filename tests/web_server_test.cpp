@@ -295,9 +295,12 @@ TEST(WebServerTls, ThePageIsServedOverTls) {
         host + " 2>/dev/null");
     EXPECT_EQ(answer.rfind("HTTP/1.1 303", 0), 0u) << answer;
     EXPECT_NE(answer.find("Secure"), std::string::npos) << answer;
-    // A key that is no key, or no file at all, is said before serving.
+    // A key that is no key, another certificate's or no file at all is said before serving.
     std::ofstream(dir.file("bad.pem")) << "not a key\n";
-    for (const char* key : {"bad.pem", "missing.pem"}) {
+    run_shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " +
+              shell_quote(dir.file("other.pem")) + " 2>/dev/null");
+    ASSERT_TRUE(dir.exists("other.pem"));
+    for (const char* key : {"bad.pem", "other.pem", "missing.pem"}) {
         options.tls_key = dir.file(key);
         EXPECT_THROW(WebServer{options}, std::runtime_error) << key;
     }

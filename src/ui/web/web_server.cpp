@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <libwebsockets.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -357,6 +358,22 @@ std::string cannot_listen(const std::string& address, int port) {
     return bound ? std::string() : std::strerror(error);
 }
 
+// Whether the certificate and key are a pair of PEM files, with the reason when not (read
+// before libwebsockets reads them, which cannot say which and keeps what it had made).
+std::string not_a_pair(const std::string& cert, const std::string& key) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context) return "no TLS";
+    std::string why;
+    if (SSL_CTX_use_certificate_chain_file(context, cert.c_str()) != 1)
+        why = cert + " is no PEM certificate";
+    else if (SSL_CTX_use_PrivateKey_file(context, key.c_str(), SSL_FILETYPE_PEM) != 1)
+        why = key + " is no PEM private key";
+    else if (SSL_CTX_check_private_key(context) != 1)
+        why = key + " is not the key of " + cert;
+    SSL_CTX_free(context);
+    return why;
+}
+
 }  // namespace
 
 bool is_loopback_address(const std::string& address) {
@@ -376,6 +393,10 @@ WebServer::WebServer(const WebServerOptions& options) : state_(std::make_unique<
     for (const std::string* file : {&options.tls_cert, &options.tls_key})
         if (s.tls && access(file->c_str(), R_OK) != 0)
             throw std::runtime_error("cannot read " + *file + ": " + std::strerror(errno));
+    if (s.tls) {
+        if (const std::string why = not_a_pair(options.tls_cert, options.tls_key); !why.empty())
+            throw std::runtime_error("TLS: " + why);
+    }
     if (const std::string why = cannot_listen(options.address, options.port); !why.empty())
         throw std::runtime_error("cannot listen on " + options.address + ":" +
                                  std::to_string(options.port) + ": " + why);
@@ -403,11 +424,8 @@ WebServer::WebServer(const WebServerOptions& options) : state_(std::make_unique<
     s.context = lws_create_context(&info);
     if (!s.context) {
         close(s.wake);
-        // The address was free a moment ago: what failed is most likely the certificate.
-        throw std::runtime_error(s.tls ? "the TLS certificate " + options.tls_cert + " and key " +
-                                             options.tls_key + " are no pair of PEM files"
-                                       : "cannot listen on " + options.address + ":" +
-                                             std::to_string(options.port));
+        throw std::runtime_error("cannot listen on " + options.address + ":" +
+                                 std::to_string(options.port));
     }
     s.vhost = lws_get_vhost_by_name(s.context, "default");
     const int bound = s.vhost ? lws_get_vhost_listen_port(s.vhost) : -1;
