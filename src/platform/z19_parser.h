@@ -147,7 +147,8 @@ class Z19Parser {
     size_t write_run_in(const uint8_t* data, size_t n, bool stop_at_line_end);
     void put_other(uint8_t ch);
     void control(uint8_t ch);
-    void escape(uint8_t ch);
+    // Inline: most of escape-heavy text is two-byte sequences, taken in write_run_in.
+    [[gnu::always_inline]] inline void escape(uint8_t ch);
     void set_mode(uint8_t mode, bool on);
     void reply(const uint8_t* bytes, size_t n) {
         if (screen_.reply(bytes, n)) replied_ = true;
