@@ -9,6 +9,10 @@ steady stream of text in bulk (scrolling rows 0-23). The front end draws at most
 second, so a mark may wait up to a frame; the goal: every mark in the next frame drawn once it
 has had 2 ms to travel from the host side into kestrel, none a frame late.
 
+Beside it, where tmux is installed, the same marks through tmux: an attached client of 80x25
+without a status line on a pty of the benchmark's own, the same cat in its pane, the stream
+kept above the 25th line by a scrolling region, the marks as ANSI sequences.
+
     bench/line_latency.py build/kestrel [MARKS]
 """
 
@@ -17,6 +21,7 @@ import os
 import pty
 import random
 import select
+import shutil
 import statistics
 import struct
 import subprocess
@@ -96,25 +101,77 @@ def stream(fifo, stop, bytes_per_ms):
         time.sleep(0.001)
 
 
-def measure(kestrel, marks, bytes_per_ms):
+class Kestrel:
+    """kestrel with its terminal front end; the marks in VT52, on the 25th line."""
+
+    name = "kestrel"
+    rows = 26
+
+    def __init__(self, binary):
+        self.binary = binary
+
+    def argv(self, work, line):
+        return [self.binary, "--j2", line]
+
+    # The 25th line on, and a first mark to know the line is up.
+    start = b"\033x1\033j\033Y8 ready\033k"
+
+    @staticmethod
+    def mark(word):
+        return b"\033j\033Y8 " + word + b"\033k"
+
+    def end(self):
+        pass
+
+
+class Tmux:
+    """A tmux client of 80x25 without a status line, the marks in ANSI on its 25th line."""
+
+    name = "tmux"
+    rows = 25
+
+    def __init__(self):
+        self.socket = None
+
+    def argv(self, work, line):
+        self.socket = os.path.join(work, "tmux.socket")
+        config = os.path.join(work, "tmux.conf")
+        with open(config, "w") as f:
+            f.write("set -g status off\n")
+        return ["tmux", "-S", self.socket, "-f", config, "new-session", line]
+
+    # Rows 1-24 scroll, and a first mark to know the pane is up.
+    start = b"\033[1;24r\0337\033[25;1H ready\0338"
+
+    @staticmethod
+    def mark(word):
+        return b"\0337\033[25;1H " + word + b"\0338"
+
+    def end(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+
+def measure(peer, marks, bytes_per_ms):
     work = tempfile.mkdtemp(prefix="kestrel-latency-")
     fifo_path = os.path.join(work, "line")
     os.mkfifo(fifo_path)
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 26, 80, 0, 0))
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", peer.rows, 80, 0, 0))
     env = dict(os.environ, TERM="xterm-256color")
+    env.pop("TMUX", None)
     proc = subprocess.Popen(
-        [kestrel, "--j2", "exec:stty raw -echo; exec cat " + fifo_path],
+        peer.argv(work, "exec:stty raw -echo; exec cat " + fifo_path
+                  if peer.name == "kestrel" else "stty raw -echo; exec cat " + fifo_path),
         stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env, cwd=work,
         start_new_session=True)
     os.close(slave)
     terminal = Terminal(master)
     fifo = os.open(fifo_path, os.O_RDWR)
-    # The 25th line on, and a first mark to know the line is up.
-    os.write(fifo, b"\033x1\033j\033Y8 ready\033k")
+    os.write(fifo, peer.start)
     if terminal.arrival(b"ready", 0, 20) is None:
         proc.kill()
-        raise SystemExit("line_latency.py: kestrel did not show its line")
+        peer.end()
+        raise SystemExit("line_latency.py: %s did not show its line" % peer.name)
     stop = threading.Event()
     streamer = None
     if bytes_per_ms:
@@ -132,7 +189,7 @@ def measure(kestrel, marks, bytes_per_ms):
                      for old in word)
         since = terminal.offset()
         sent = time.monotonic()
-        os.write(fifo, b"\033j\033Y8 " + word + b"\033k")
+        os.write(fifo, peer.mark(word))
         arrived = terminal.arrival(word, since, 2)
         latencies.append(None if arrived is None else (arrived - sent) * 1000)
         if arrived is not None and terminal.frames_between(sent + DELIVERY, arrived - 0.0001):
@@ -140,6 +197,7 @@ def measure(kestrel, marks, bytes_per_ms):
     stop.set()
     if streamer:
         streamer.join()
+    peer.end()
     proc.terminate()
     proc.wait()
     terminal.stop = True
@@ -152,23 +210,31 @@ def main():
         raise SystemExit("usage: line_latency.py KESTREL-BINARY [MARKS]")
     kestrel = os.path.abspath(sys.argv[1])
     marks = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    peers = [Kestrel(kestrel)]
+    if shutil.which("tmux"):
+        peers.append(Tmux())
     print("\nLine to terminal: a mark on the 25th line, from the host side to the terminal "
           "(%d marks)" % marks)
-    print("  %-30s %8s %8s %8s %6s %6s" % ("", "median", "p95", "max", "late", "lost"))
+    print("  %-38s %8s %8s %8s %6s %6s" % ("", "median", "p95", "max", "late", "lost"))
     missed = 0
     for title, rate in (("quiet line", 0), ("line carrying 4 MB/s of text", 4000)):
-        got, late = measure(kestrel, marks, rate)
-        shown = sorted(x for x in got if x is not None)
-        lost = len(got) - len(shown)
-        missed += late + lost
-        nan = float("nan")
-        print("  %-30s %6.1fms %6.1fms %6.1fms %6d %6d" %
-              (title, statistics.median(shown) if shown else nan,
-               shown[min(len(shown) - 1, int(0.95 * len(shown)))] if shown else nan,
-               shown[-1] if shown else nan, late, lost))
+        for peer in peers:
+            got, late = measure(peer, marks, rate)
+            shown = sorted(x for x in got if x is not None)
+            lost = len(got) - len(shown)
+            if peer.name == "kestrel":
+                missed += late + lost
+            nan = float("nan")
+            print("  %-38s %6.1fms %6.1fms %6.1fms %6d %6d" %
+                  ("%s, %s" % (peer.name, title),
+                   statistics.median(shown) if shown else nan,
+                   shown[min(len(shown) - 1, int(0.95 * len(shown)))] if shown else nan,
+                   shown[-1] if shown else nan, late, lost))
+    if len(peers) == 1:
+        print("  tmux was not measured: it is not installed")
     print("  late: marks missing from a frame drawn %.0f ms or more after they left the host side"
           % (DELIVERY * 1000))
-    print("  every mark in the next frame, within %.1f ms of frame pacing (goal: %s)" %
+    print("  kestrel: every mark in the next frame, within %.1f ms of frame pacing (goal: %s)" %
           (FRAME_MS, "met" if missed == 0 else "NOT MET"))
 
 

@@ -2,7 +2,8 @@
 # Checksum Xmodem through kestrel over a pty line paced at 19200 baud (tests/programs/
 # line_relay.py), in both directions: kestrel sending to lrzsz's rx and receiving from sx.
 # Reports the data rate as a share of the line's 1,920 bytes a second; the protocol's ceiling
-# is 96 % (128 data bytes in 133 bytes on the line per block: 132 out, the ACK back).
+# is 96 % (128 data bytes in 133 bytes on the line per block: 132 out, the ACK back). Beside
+# them, sx sending to rx directly through the same relay, and kestrel's rate as a share of it.
 #
 #     bench/xmodem_throughput.sh build/kestrel [KB]
 #
@@ -46,7 +47,7 @@ now_ns() { date +%s%N; }
 share() {
     awk -v ns="$1" -v bytes=$((kb * 1024)) -v baud=$baud 'BEGIN {
         s = ns / 1e9; rate = bytes / s
-        printf "%7.1f s  %6.0f bytes/s  %5.1f %% of the line\n", s, rate, 100 * rate / (baud / 10)
+        printf "%7.1f s  %6.0f bytes/s  %5.1f %% of the line", s, rate, 100 * rate / (baud / 10)
     }'
 }
 
@@ -59,7 +60,7 @@ send() {
         "exec:python3 $relay --baud $baud --pipes -- sh -c 'exec rx -q out.bin 2>rx.log'"
     end=$(now_ns)
     cmp -s -n $((kb * 1024)) out.bin file.bin || { echo "send: the file did not arrive whole" >&2; exit 1; }
-    share $((end - start))
+    echo $((end - start))
 }
 
 # kestrel receives: sx starts first and waits for the receiver's NAK.
@@ -71,10 +72,33 @@ receive() {
     end=$(now_ns)
     cmp -s -n $((kb * 1024)) in.bin file.bin || { echo "receive: the file did not arrive whole" >&2; exit 1; }
     # The second before the keys is no part of the transfer.
-    share $((end - start - 1000000000))
+    echo $((end - start - 1000000000))
+}
+
+# sx sends to rx through the same relay, rx on its pipes as in send(), the two joined by FIFOs
+# (each opened for reading and writing first, so that neither end waits for the other).
+direct() {
+    rm -f out.bin a b && mkfifo a b
+    start=$(now_ns)
+    python3 "$relay" --baud $baud --pipes -- sh -c 'exec rx -q out.bin 2>rx.log' 3<>a <a 4<>b >b &
+    relay_pid=$!
+    sx -q file.bin 3<>b <b 4<>a >a 2>sx.log || true
+    wait $relay_pid || true
+    end=$(now_ns)
+    cmp -s -n $((kb * 1024)) out.bin file.bin || { echo "direct: the file did not arrive whole" >&2; exit 1; }
+    echo $((end - start))
+}
+# The rate of a run of kestrel's (nanoseconds) as a share of the direct run's.
+of_direct() {
+    awk -v k="$1" -v d="$2" 'BEGIN { printf "  %.0f %% of the direct rate", 100 * d / k }'
 }
 
 echo "Xmodem, $kb KB at $baud baud (ceiling 96 %):"
-printf '  kestrel sends, delay unit 100 ms: '; send 100
-printf '  kestrel sends, delay unit 0:      '; send 0
-printf '  kestrel receives:                 '; receive
+d=$(direct)
+printf '  %-32s %s\n' "sx to rx directly:" "$(share "$d")"
+for unit in 100 0; do
+    k=$(send $unit)
+    printf '  %-32s %s%s\n' "kestrel sends, delay unit $unit:" "$(share "$k")" "$(of_direct "$k" "$d")"
+done
+k=$(receive)
+printf '  %-32s %s%s\n' "kestrel receives:" "$(share "$k")" "$(of_direct "$k" "$d")"

@@ -32,7 +32,7 @@ void ConsoleScreen::put_glyph(uint8_t ch) {
 
 // Without insert mode the characters are written row by row, as put_glyph writes them one by
 // one.
-void ConsoleScreen::put_glyphs(const uint8_t* p, size_t n) {
+void ConsoleScreen::put_glyphs_across(const uint8_t* p, size_t n) {
     if (insert_chars_) {
         for (size_t i = 0; i < n; ++i)
             put_glyph(p[i]);
@@ -63,21 +63,17 @@ void ConsoleScreen::put_glyphs(const uint8_t* p, size_t n) {
 
 void ConsoleScreen::write_cells(int row, int col, const uint8_t* p, size_t n) {
     if (n == 0) return;
+    if (graphics_from_ == kNoGraphics) {
+        write_text_cells(row, col, p, n);
+        return;
+    }
     Cell* cells = screen_.row(row) + col;
     uint8_t* shadow = video_.text_shadow(row) + col;
     const uint8_t attributes = attributes_;
-    if (graphics_from_ == kNoGraphics) {
-        for (size_t i = 0; i < n; ++i) {
-            cells[i] = Cell{p[i], attributes};
-            shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            const bool graphics = p[i] >= graphics_from_ && p[i] < 0x7F;
-            cells[i] =
-                Cell{p[i], static_cast<uint8_t>(attributes | (graphics ? kCellGraphics : 0))};
-            shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
-        }
+    for (size_t i = 0; i < n; ++i) {
+        const bool graphics = p[i] >= graphics_from_ && p[i] < 0x7F;
+        cells[i] = Cell{p[i], static_cast<uint8_t>(attributes | (graphics ? kCellGraphics : 0))};
+        shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
     }
     video_.clear_cells(row, col, col + static_cast<int>(n));
 }

@@ -3,8 +3,13 @@
 // keeps the text shadow and pixels of video memory in step with the cells. The keyboard's
 // modes and the console's replies go to the keyboard.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/glyph_table.h"
 #include "platform/keyboard.h"
@@ -54,7 +59,18 @@ class ConsoleScreen final : public ScreenOperations {
 
     // console_screen.cpp: characters, the cursor, modes.
     void put_glyph(uint8_t ch) override;
-    void put_glyphs(const uint8_t* chars, size_t n) override;
+    // Inline for a run that ends on the cursor's row, without insert mode or graphics: most
+    // runs of text between escape sequences.
+    void put_glyphs(const uint8_t* chars, size_t n) override {
+        const int col = screen_.cursor_col;
+        if (n < static_cast<size_t>(Screen::kCols - col) && !insert_chars_ &&
+            graphics_from_ == kNoGraphics) {
+            write_text_cells(screen_.cursor_row, col, chars, n);
+            screen_.cursor_col = static_cast<uint8_t>(col + static_cast<int>(n));
+            return;
+        }
+        put_glyphs_across(chars, n);
+    }
     void put_character(uint8_t ch, bool graphic) override {
         const uint8_t mode = graphics_from_;
         graphics_from_ = graphic ? kGraphicsFirst : kNoGraphics;
@@ -162,7 +178,73 @@ class ConsoleScreen final : public ScreenOperations {
     static constexpr uint8_t kGraphicsFirst = 0x5E;
     static constexpr uint8_t kNoGraphics = 0xFF;  // above every printable code
 
+    void put_glyphs_across(const uint8_t* p, size_t n);
     void write_cells(int row, int col, const uint8_t* p, size_t n);
+    // write_cells without graphics characters, eight, four, two and one characters at a time:
+    // the shadow holds each code less 20h, and no printable code lies below, so a word less
+    // 20h in every byte borrows nowhere; on a little-endian machine cells are the codes spread
+    // to the low bytes of 16-bit lanes, with the attributes in the high ones.
+    void write_text_cells(int row, int col, const uint8_t* p, size_t n) {
+        Cell* cells = screen_.row(row) + col;
+        uint8_t* shadow = video_.text_shadow(row) + col;
+        const uint8_t attributes = attributes_;
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint64_t high = attributes * 0x0100010001000100ull;
+            auto four = [&](size_t at) {
+                uint32_t codes;
+                std::memcpy(&codes, p + at, 4);
+                const uint32_t less = codes - 0x20202020u;
+                std::memcpy(shadow + at, &less, 4);
+                uint64_t lanes = codes;
+                lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
+                lanes = (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+                lanes |= high;
+                std::memcpy(static_cast<void*>(cells + at), &lanes, 8);
+            };
+            size_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen at a time, in the lanes of the vector registers every x86-64 has.
+            const __m128i spaces = _mm_set1_epi8(0x20);
+            const __m128i looks = _mm_set1_epi8(static_cast<char>(attributes));
+            for (; i + 16 <= n; i += 16) {
+                const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(shadow + i),
+                                 _mm_sub_epi8(codes, spaces));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i),
+                                 _mm_unpacklo_epi8(codes, looks));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 8),
+                                 _mm_unpackhi_epi8(codes, looks));
+            }
+#endif
+            for (; i + 8 <= n; i += 8) {
+                four(i);
+                four(i + 4);
+            }
+            if (n & 4) {
+                four(i);
+                i += 4;
+            }
+            if (n & 2) {
+                const uint16_t codes = static_cast<uint16_t>(p[i] | p[i + 1] << 8);
+                const uint16_t less = static_cast<uint16_t>(codes - 0x2020u);
+                std::memcpy(shadow + i, &less, 2);
+                const uint32_t lanes =
+                    static_cast<uint32_t>((p[i] | p[i + 1] << 16) | (high & 0xFFFFFFFFu));
+                std::memcpy(static_cast<void*>(cells + i), &lanes, 4);
+                i += 2;
+            }
+            if (n & 1) {
+                cells[i] = Cell{p[i], attributes};
+                shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                cells[i] = Cell{p[i], attributes};
+                shadow[i] = static_cast<uint8_t>(p[i] - 0x20);
+            }
+        }
+        video_.clear_cells(row, col, col + static_cast<int>(n));
+    }
     void down_or_scroll();
     void set_line25(bool on);
     bool row_usable(int row) const {

@@ -147,7 +147,8 @@ class Z19Parser {
     size_t write_run_in(const uint8_t* data, size_t n, bool stop_at_line_end);
     void put_other(uint8_t ch);
     void control(uint8_t ch);
-    void escape(uint8_t ch);
+    // Inline: most of escape-heavy text is two-byte sequences, taken in write_run_in.
+    [[gnu::always_inline]] inline void escape(uint8_t ch);
     void set_mode(uint8_t mode, bool on);
     void reply(const uint8_t* bytes, size_t n) {
         if (screen_.reply(bytes, n)) replied_ = true;
@@ -188,7 +189,18 @@ size_t Z19Parser<Operations>::write_run_in(const uint8_t* data, size_t n, bool s
             i += run;
             continue;
         }
-        if (stop_at_line_end && (ch == kCr || ch == kLf)) break;
+        if (ch == kCr || ch == kLf) {
+            if (stop_at_line_end) break;
+            if (state_ == State::Normal) {
+                // The line ends of text in bulk, as control() takes them.
+                if (ch == kCr)
+                    screen_.carriage_return();
+                else
+                    screen_.line_feed();
+                ++i;
+                continue;
+            }
+        }
         if (ch == kEsc && state_ == State::Normal && i + 1 < n &&
             !(stop_at_line_end && (data[i + 1] == kCr || data[i + 1] == kLf))) {
             // ESC and the code after it, as put() takes the two.
