@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/profile_book.h"
+#include "app/script_files.h"
 #include "app/terminfo_lookup.h"
 #include "platform/backends/backend_factory.h"
 #include "platform/backends/child_terminfo.h"
@@ -346,6 +347,15 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
     app.add_option("--dump-screen", o.dump_screen,
                    "Write the 25 screen rows as text to FILE when kestrel ends")
         ->type_name("FILE");
+    std::vector<std::string> script;
+    app.add_option("--script", script,
+                   "Run the Lua script FILE, kestrel's own, with the ARGS up to the next\n"
+                   "option as its arg table: it types keys, waits for texts from the\n"
+                   "line and starts transfers (the API is in the README); with --ui\n"
+                   "none kestrel ends when it does, with its exit status. Ctrl Alt L\n"
+                   "offers the scripts of the configuration's folder's scripts/")
+        ->type_name("FILE [ARGS]")
+        ->expected(1, -1);
     LogOptionText log;
     add_log_options(app, log);
     app.add_flag("--version", version, "Print the version and exit");
@@ -428,6 +438,14 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         take_flag("log_sent", "--log-sent", log.sent);
         take_flag("log_append", "--log-append", log.append);
         take("receive_cmd", "--receive-cmd", o.receive_cmd);
+        o.scripts_dir = std::filesystem::path(config_file).parent_path().append("scripts").string();
+        if (!script.empty()) {
+            o.script = script.front();
+            o.script_args.assign(script.begin() + 1, script.end());
+        } else if (const std::string* file = layer.value("script")) {
+            o.script = *file;
+        }
+        if (!o.script.empty()) o.script = script_path(o.script, o.scripts_dir);
         take_number("delay_unit", "--delay-unit", o.delay_unit_ms);
         take_number("scrollback", "--scrollback", o.scrollback);
         o.phone_book =

@@ -68,6 +68,12 @@ struct Options {
     std::string profile;
     std::vector<std::string> profiles;
     bool phone_book = false;
+    // kestrel's own: the script to run (--script FILE [ARGS], a profile's script) and its
+    // arguments, and the folder of the scripts that Ctrl Alt L offers (the configuration
+    // file's folder's scripts/).
+    std::string script;
+    std::vector<std::string> script_args;
+    std::string scripts_dir;
 };
 
 // What the defaults depend on outside the command line.

@@ -56,9 +56,7 @@ const KeyRule kKeys[] = {
     {"log_time", ValueKind::Choice, {"none", "iso", "ms", "delta"}},
     {"log_sent", ValueKind::Flag},
     {"log_append", ValueKind::Flag},
-    // Kept for settings kestrel does not have yet, so that a file written for them later is
-    // not read as something else now.
-    {"script", ValueKind::Reserved},
+    {"script", ValueKind::Text},
 };
 
 const KeyRule* rule_for(std::string_view key) {

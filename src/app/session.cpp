@@ -17,6 +17,7 @@
 #include "app/line_status_row.h"
 #include "app/make_front_end.h"
 #include "app/phone_book.h"
+#include "app/session_scripts.h"
 #include "core/program.h"
 #include "platform/backends/backend_factory.h"
 #include "platform/line_tap.h"
@@ -143,7 +144,13 @@ int run_session(const Options& o, std::string* next_profile) {
     auto program = std::make_unique<Program>(machine);
     if (o.protocol) program->set_start_protocol(*o.protocol);
     program->set_start_line(o.line);
+    SessionScripts scripts(machine, *program, status_row, o.ui == UiKind::None);
+    taps.add(&scripts);
+    machine.set_line_tap(&taps);
+    environment.add(&scripts);
+    if (!o.script.empty()) scripts.start(o.script, o.script_args);
     const int status = program->run();
+    environment.remove(&scripts);
 
     printer->flush();
     for (PortId id : {PortId::J1, PortId::J2})
@@ -159,6 +166,7 @@ int run_session(const Options& o, std::string* next_profile) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
     }
     if (!end_note.empty()) std::fprintf(stderr, "kestrel: %s\n", end_note.c_str());
+    std::fputs(scripts.errors().c_str(), stderr);
     if (log) {
         if (const std::optional<std::string> failure = log->failure())
             std::fprintf(stderr, "kestrel: %s\n", failure->c_str());

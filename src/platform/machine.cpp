@@ -141,7 +141,9 @@ void Machine::wait(WaitKind kind, uint64_t max_us) {
     if (kind == WaitKind::Key && keyboard().ended() && !exit_request_ && !hangup_may_come())
         end_key_wait();
     if (!exit_taken_ || kind != WaitKind::Service) check_exit_request();
+    current_wait_ = kind;
     environment_.wait(kind, max_us);
+    current_wait_.reset();
     last_service_us_ = clock_.now_us();
 }
 

@@ -78,8 +78,8 @@ class Machine {
             transcript_->push_back(static_cast<char>(ch));
         console_.put(ch);
     }
-    // Every byte con_put writes from now on is also kept in `t` (for tests: what went over the
-    // screen, pop-ups that closed again included).
+    // Every byte con_put writes from now on is also kept in `t` (what went over the screen,
+    // pop-ups that closed again included: for tests, and for a script's transfer).
     void set_transcript(std::string* t) { transcript_ = t; }
     uint8_t con_get();
     bool con_ready() {
@@ -245,6 +245,9 @@ class Machine {
     // keyboard the wait goes on, and a hold screen shows the rest page by page before the
     // hangup ends the run.
     void wait(WaitKind kind, uint64_t max_us);
+    // The kind of the wait the program is in while the environment serves it (Idle and
+    // IdleArmed: its main loop, between commands), none outside a wait.
+    std::optional<WaitKind> current_wait() const { return current_wait_; }
 
   private:
     static constexpr int kSpinLimit = 4;
@@ -282,6 +285,7 @@ class Machine {
     uint8_t service_tick_ = 0;
     uint64_t last_service_us_ = 0;
     std::optional<int> exit_request_;
+    std::optional<WaitKind> current_wait_;
     bool exit_taken_ = false;  // a wait has thrown the request: the program is ending
     std::string* transcript_ = nullptr;
     bool exit_on_hangup_[2] = {false, false};
