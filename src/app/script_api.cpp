@@ -70,7 +70,7 @@ int script_expect(lua_State* L) {
         lua_getfield(L, -1, "find");
         lua_pushliteral(L, "");
         lua_pushvalue(L, 1);
-        lua_call(L, 2, 0);
+        if (lua_pcall(L, 2, 0, 0) != LUA_OK) return luaL_error(L, "%s", lua_tostring(L, -1));
         lua_pop(L, 1);
         texts.emplace_back(pattern, len);
     }

@@ -14,24 +14,52 @@ ScriptRun*& run_of(lua_State* L) {
     return *static_cast<ScriptRun**>(lua_getextraspace(L));
 }
 
-// The last line a text shows: after its last line break, with what a CR overwrote dropped.
-std::string last_line(const std::string& text) {
-    std::string line, last;
+// The lines of a text, without their control codes and trailing blanks.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto end_line = [&] {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+    };
     for (char c : text) {
-        if (c == '\n' || c == '\r') {
-            if (!line.empty()) last = line;
-            line.clear();
-        } else if (static_cast<unsigned char>(c) >= 0x20) {
+        if (c == '\n' || c == '\r')
+            end_line();
+        else if (static_cast<unsigned char>(c) >= 0x20)
             line += c;
-        }
     }
-    if (!line.empty()) last = line;
-    while (!last.empty() && last.back() == ' ')
-        last.pop_back();
-    return last;
+    end_line();
+    return lines;
 }
 
 constexpr std::string_view kReplaceQuestion = "File already exists - Replace it (Y or N):";
+
+// How the program's transfers and their dialogues end, as it tells the person.
+constexpr std::string_view kTransferEnds[] = {
+    "Transmission completed",
+    "Transmission stopped",
+    "Cancelled by the External Computer",
+    "Too many errors",
+    "Data missing",
+    "Disk is full",
+    "File not transfered",
+    "External computer did not return XON",
+    "File not found",
+    "Incorrect file name",
+    "Command aborted",
+};
+
+// The program's last text on how the transfer ended, among what went over the screen (the
+// host's text too); empty where it said none.
+std::string transfer_end_text(const std::string& transcript) {
+    const std::vector<std::string> lines = lines_of(transcript);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        for (std::string_view end : kTransferEnds)
+            if (line->rfind(end, 0) == 0) return *line;
+    return {};
+}
 
 }  // namespace
 
@@ -258,7 +286,7 @@ void ScriptRun::request_transfer(bool send, std::string keys) {
 }
 
 // A transfer is over once the dialogue has all its answers and the program is back in its main
-// loop with no file moving. Meanwhile the replace question of a receive is answered Y, and a key
+// loop with nothing armed. Meanwhile the replace question of a receive is answered Y, and a key
 // that the program waits for outside its dialogue (a file not found) is given RETURN. Leaves the
 // success and the program's last text on the thread's stack.
 bool ScriptRun::transfer_done() {
@@ -271,7 +299,8 @@ bool ScriptRun::transfer_done() {
     const std::optional<WaitKind> wait = machine_.current_wait();
     if (!wait) return false;
     if (*wait == WaitKind::Key || *wait == WaitKind::Poll) {
-        const std::string line = last_line(transcript_);
+        const std::vector<std::string> lines = lines_of(transcript_);
+        const std::string line = lines.empty() ? std::string() : lines.back();
         if (line.rfind(kReplaceQuestion, 0) == 0) {
             request_transfer(transfer_send_, "y");
             transcript_ = line;
@@ -284,9 +313,10 @@ bool ScriptRun::transfer_done() {
         }
         return false;
     }
-    if (*wait != WaitKind::Idle && *wait != WaitKind::IdleArmed) return false;
+    // The main loop with nothing armed: no file and no batch's next file on the way.
+    if (*wait != WaitKind::Idle) return false;
     machine_.set_transcript(nullptr);
-    const std::string text = last_line(transcript_);
+    const std::string text = transfer_end_text(transcript_);
     lua_settop(thread_, 0);
     lua_pushboolean(thread_, text.rfind("Transmission completed", 0) == 0);
     lua_pushlstring(thread_, text.data(), text.size());

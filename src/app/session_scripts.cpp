@@ -30,13 +30,15 @@ void SessionScripts::start(const std::string& file, std::vector<std::string> arg
         program_.record().choose_protocol(p);
         program_.apply_protocol();
     };
-    seams.ended = [this](int status) {
+    seams.ended = [this, file](int status) {
+        machine_.keyboard().set_typist(false);
         if (headless_) {
             machine_.request_exit(status);
         } else if (status != 0) {
-            show("script " + run_->file() + " ended with status " + std::to_string(status));
+            show("script " + file + " ended with status " + std::to_string(status));
         }
     };
+    machine_.keyboard().set_typist(true);
     run_ = std::make_unique<ScriptRun>(machine_, std::move(seams), file, std::move(args));
 }
 

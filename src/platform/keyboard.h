@@ -40,7 +40,10 @@ class Keyboard {
     // The keyboard's input has ended (standard input of a run with no screen): no key will
     // come after those queued.
     void end() { ended_ = true; }
-    bool ended() const { return ended_; }
+    bool ended() const { return ended_ && !typist_; }
+    // Another typist than the input (a script) may still type keys while this is set: the
+    // keys have not ended even when the input has.
+    void set_typist(bool typing) { typist_ = typing; }
     // True when the EXIT key waits in the queue, the keys read as the key dispatch reads them.
     bool exit_key_waiting() const { return exit_key_at() < key_count_; }
     // Drops the keys queued before the EXIT key, which then is the next key.
@@ -63,6 +66,7 @@ class Keyboard {
     bool enabled_ = true;
     bool locked_escape_ = false;  // an ESC typed while the keyboard is disabled, held back
     bool ended_ = false;
+    bool typist_ = false;
 };
 
 }  // namespace kestrel

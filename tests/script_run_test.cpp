@@ -1,0 +1,154 @@
+// Scripts for real: the built kestrel run headless with --script, against the login host of the
+// key-message tests, U-Boot in QEMU, and scripts that fail or never end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "support/headless_run.h"
+#include "support/kestrel_process.h"
+#include "support/temp_dir.h"
+#include "support/transfer_fixture.h"
+#include "support/uboot_qemu.h"
+
+namespace kestrel::testing {
+namespace {
+
+std::string login_host(const std::string& file = "") {
+    return "exec:bash " + test_program("login_host.sh") + (file.empty() ? "" : " " + file);
+}
+
+TEST(ScriptRun, LogsOnAndReceivesAFileWithXmodem) {
+    TempDir dir;
+    const std::string file = pattern_bytes(32 * 128, 5);
+    dir.write("host.bin", file);
+    dir.write("logon.lua", R"(
+send("\r")
+assert(expect("login: ", 10000), "no login prompt")
+send("alice\r")
+assert(expect("Password: ", 10000), "no password prompt")
+send("secret\r")
+assert(expect("name=alice password=secret early=no", 10000), "not logged on")
+assert(expect("$ ", 10000))
+send("sx host.bin\r")
+local ok, text = transfer.receive("GOT.BIN", "xmodem")
+log(text)
+exit(ok and 0 or 1)
+)");
+    const HeadlessRun run =
+        run_headless(dir, {"--j2", login_host("host.bin"), "--script", "logon.lua"}, "", 60000);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.error, "kestrel: Transmission completed . . . File saved\n");
+    EXPECT_EQ(dir.read("GOT.BIN"), file);
+}
+
+// What a script's end makes of the run's status, and an error named by its file and line on
+// standard error (the 26th row's text, with no screen).
+TEST(ScriptRun, TheRunEndsWithTheScriptsStatusAndAnErrorNamesItsFileAndLine) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* error;  // after "kestrel: script DIR/s.lua"
+    } cases[] = {
+        {"local x = 1\n", 0, nullptr},
+        {"exit(3)\nerror('not reached')\n", 3, nullptr},
+        {"os.exit(false)\n", 1, nullptr},
+        {"local t = {}\n\nlocal y = t.x.y\n", 1, ":3: attempt to index a nil value (field 'x')"},
+        {"send(\"x\"\nlocal\n", 1, ":2: ')' expected (to close '(' at line 1) near 'local'"},
+        {"expect('%', 10)\n", 1, ":1: malformed pattern (ends with '%')"},
+        {"pcall(error, 'caught')\nkey('F13')\n", 1,
+         ":2: bad argument #1 to 'key' (no key is named 'F13')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        dir.write("s.lua", c.script);
+        const HeadlessRun run = run_headless(dir, {"--j2", "exec:cat", "--script", "s.lua"});
+        EXPECT_EQ(run.status, c.status);
+        const std::string error =
+            c.error ? "kestrel: script " + dir.file("s.lua") + c.error + "\n" : "";
+        EXPECT_EQ(run.error, error);
+    }
+}
+
+TEST(ScriptRun, AMissingScriptIsReportedAndEndsTheRun) {
+    TempDir dir;
+    const HeadlessRun run = run_headless(dir, {"--j2", "exec:cat", "--script", "none.lua"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, "kestrel: script cannot open " + dir.file("none.lua") +
+                             ": No such file or directory\n");
+}
+
+// A script that computes without end still lets the machine serve its waits: a stop signal and
+// EXIT typed end the run at once.
+TEST(ScriptRun, AnEndlessLoopEndsWithinASecondAtSigtermAndAtExit) {
+    for (const bool by_signal : {true, false}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "EXIT");
+        TempDir dir;
+        dir.write("loop.lua", "log('looping')\nlocal n = 0\nwhile true do n = n + 1 end\n");
+        KestrelProcess kestrel(dir, {"--j2", "exec:cat", "--script", "loop.lua"});
+        for (int waited = 0; waited < 10000; waited += 10) {
+            if (kestrel.standard_error().find("looping") != std::string::npos) break;
+            usleep(10000);
+        }
+        ASSERT_NE(kestrel.standard_error().find("looping"), std::string::npos);
+        if (by_signal)
+            kestrel.signal(SIGTERM);
+        else
+            kestrel.type(
+                "\x1B"
+                "Ey");
+        const long ms = kestrel.ms_to_end(5000);
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 1000);
+        EXPECT_EQ(kestrel.status(), by_signal ? 128 + SIGTERM : 0);
+    }
+}
+
+// A board driven from a script as CI would: the autoboot stopped, a file loaded with Ymodem and
+// U-Boot's crc32 of it compared with the file's; a wrong CRC fails the run.
+TEST(ScriptRun, StopsUbootLoadsAFileWithYmodemAndChecksItsCrc) {
+    if (const std::string why = UbootQemu::missing(); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    dir.write("load.lua", R"lua(
+local file, crc, address = arg[1], arg[2], arg[3]
+local size = io.open(file, "rb"):seek("end")
+assert(expect("Hit any key", 60000), "no autoboot")
+send(" ")
+assert(expect("=> ", 10000), "no prompt")
+send("loady " .. address .. "\r")
+assert(expect("Ready for binary", 10000), "loady is not ready")
+local ok, text = transfer.send(file, "ymodem")
+assert(ok, text)
+assert(expect("## Total Size", 60000), "loady did not end")
+assert(expect("=> ", 10000))
+send(string.format("crc32 %s %x\r", address, size))
+local _, got = expect("==> (%x%x%x%x%x%x%x%x)", 10000)
+log("crc32 " .. tostring(got))
+exit(got == crc and 0 or 1)
+)lua");
+    struct Case {
+        size_t size;
+        bool right_crc;
+        int status;
+    } cases[] = {{300 * 1024, true, 0}, {1024, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        UbootQemu board;
+        const std::string file = pattern_bytes(c.size, 11);
+        dir.write("Y.BIN", file);
+        const std::string crc = c.right_crc ? crc32_hex(file) : "00000000";
+        const HeadlessRun run = run_headless(dir,
+                                             {"--j2", board.console(), "--script", "load.lua",
+                                              "Y.BIN", crc, UbootQemu::kLoadAddress},
+                                             "", 120000);
+        EXPECT_EQ(run.status, c.status) << run.error;
+        EXPECT_EQ(run.error, "kestrel: crc32 " + crc32_hex(file) + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::testing
