@@ -105,8 +105,9 @@ uint64_t ScriptRun::deadline_us() const {
     switch (wait_) {
         case Wait::Ready:
             return 0;
-        case Wait::Sleep:
         case Wait::Expect:
+            return unread_grown_ ? 0 : wake_us_;
+        case Wait::Sleep:
             return wake_us_;
         case Wait::Keys:
         case Wait::Transfer:
@@ -182,6 +183,7 @@ void ScriptRun::say(std::string_view text) {
 void ScriptRun::received(const uint8_t* data, size_t n, uint64_t) {
     if (ended_) return;
     unread_.append(reinterpret_cast<const char*>(data), n);
+    unread_grown_ = true;
     if (unread_.size() > kMaxUnread) unread_.erase(0, unread_.size() - kMaxUnread);
 }
 
@@ -215,12 +217,14 @@ void ScriptRun::request_expect(std::vector<std::string> texts, bool plain,
     expected_plain_ = plain;
     wake_us_ = timeout_us ? machine_.clock().now_us() + *timeout_us : kForever;
     wait_ = Wait::Expect;
+    unread_grown_ = true;
 }
 
 // Looks for what the script expects in the bytes received so far; when found (or at the
 // time-out), leaves the results on the thread's stack (the match and its captures, or nil) and
 // drops the bytes up to the match's end.
 bool ScriptRun::expect_done(uint64_t now_us) {
+    unread_grown_ = false;
     size_t best_start = std::string::npos, best_end = 0;
     int captures = 0;
     lua_State* L = state_;

@@ -113,6 +113,7 @@ class ScriptRun final : public EventSource, public LineTap {
     size_t typed_ = 0;
     uint64_t wake_us_ = kForever;
     std::string unread_;
+    bool unread_grown_ = false;  // bytes came, or a new expect asks, since the last look
     std::vector<std::string> expected_;
     bool expected_plain_ = false;
     bool transfer_send_ = false;
