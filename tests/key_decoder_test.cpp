@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlAltR", "\033\x12", {own_key_code(OwnKey::ToggleRts)}},
         KeyCase{"CtrlAltP", "\033\x10", {own_key_code(OwnKey::PhoneBook)}},
         KeyCase{"CtrlAltPCsiU", "\033[112;7u", {own_key_code(OwnKey::PhoneBook)}},
+        KeyCase{"CtrlAltL", "\033\x0c", {own_key_code(OwnKey::Scripts)}},
         KeyCase{"CtrlAltShiftDModifyOtherKeys", "\033[27;8;68~", {own_key_code(OwnKey::PulseDtr)}},
         KeyCase{"CtrlAltShiftRCsiU", "\033[114;8u", {own_key_code(OwnKey::PulseRts)}},
         KeyCase{"CtrlAltDCsiU", "\033[100;7u", {own_key_code(OwnKey::ToggleDtr)}},

@@ -117,6 +117,44 @@ TEST(KeyPlaybackCommands, TildeCommands) {
     }
 }
 
+// kestrel's own ~[NAME] hands NAME to the machine's command (a script to start) and plays on;
+// without a command, or without the "]", it is the program's "~[" that sends "[".
+TEST(KeyPlaybackCommands, OwnCommandsNameAScriptToStart) {
+    struct Case {
+        const char* message;
+        bool command;
+        const char* sent;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"ab~[boot]cd\r", true, "abcd\r", {"boot"}},
+        {"~[a]~[b c]~d1x", true, "x", {"a", "b c"}},
+        {"~[]", true, "", {""}},
+        {"ab~[boot]cd", false, "ab[boot]cd", {}},
+        {"ab~[boot", true, "ab[boot", {}},
+        {"~~[boot]", true, "~[boot]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ProgramSession s;
+        std::vector<std::string> started;
+        if (c.command)
+            s.tm.machine().set_message_command(
+                [&](std::string_view name) { started.emplace_back(name); });
+        s.tm.env.then([&] {
+            set_key_area(s.program.record(), {c.message}, {{10, ""}});
+            s.tm.sent();
+        });
+        s.tm.env.then([&] {
+            s.tm.type(fkey(1));
+            s.tm.env.allow_armed_passes(10);
+        });
+        s.tm.env.then([&] { EXPECT_EQ(s.tm.sent(), c.sent); });
+        EXPECT_FALSE(s.run());
+        EXPECT_TRUE(s.tm.env.done());
+        EXPECT_EQ(started, c.started);
+    }
+}
+
 // A key typed while a message plays goes to the host first; the message's character of that
 // pass follows, none is lost. A function key that starts another message abandons it.
 TEST(KeyPlaybackTyping, ATypedKeyGoesBeforeTheMessagesCharacter) {

@@ -146,7 +146,7 @@ TEST_F(Profiles, AnErrorNamesFileLineAndColumnAndStartsNothing) {
          "2:10: parity: expected none, even or odd, not \"mark\""},
         {"[profile.a]\ndtr = \"on\"\n", "2:7: dtr: expected true or false"},
         {"[profile.a]\nj2 = \"tcp:host\"\n", "2:6: j2: "},
-        {"[profile.a]\nscript = \"logon.txt\"\n", "2:1: 'script' is kept for a later kestrel"},
+        {"[profile.a]\nscript = 3\n", "2:10: script: expected a string"},
         {"[profile.a]\nlog_time = \"utc\"\n", "2:12: log_time: expected none, iso, ms or delta"},
         {"[profiles.a]\nj2 = \"exec:cat\"\n", "1:2: unknown table 'profiles'"},
         {"[profile.a]\nj2 = \"exec:cat\n", "2:"},  // TOML that does not parse

@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlAltP",
                 {{'p', KMOD_LCTRL | KMOD_LALT, nullptr}},
                 {own_key_code(OwnKey::PhoneBook)}},
+        KeyCase{
+            "CtrlAltL", {{'l', KMOD_LCTRL | KMOD_LALT, nullptr}}, {own_key_code(OwnKey::Scripts)}},
         // Keys with codes of their own.
         KeyCase{"EnterTabBackspace",
                 {{SDLK_RETURN, 0, nullptr}, {SDLK_TAB, 0, nullptr}, {SDLK_BACKSPACE, 0, nullptr}},

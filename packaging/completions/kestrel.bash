@@ -5,7 +5,7 @@ _kestrel_options="-h --help --version --profile --config --list --phone-book --j
     --printer --machine --drive --delay-unit --hangup --ui --ansi --scrollback --colour
     --listen --tls-cert --tls-key
     --protocol --send-cmd --receive-cmd --baud --data --parity --stop --flow --dtr --rts
-    --pulse --dump-screen --log --log-format --log-time --log-sent --log-append"
+    --pulse --dump-screen --script --log --log-format --log-time --log-sent --log-append"
 _kestrel_render_options="-h --help -o --output --tek --ansi --machine --drive"
 
 # Profile names, from `kestrel --list` once kestrel has that option.
@@ -70,7 +70,7 @@ _kestrel_values() {
         --profile) _kestrel_profiles "$3" | grep -- "^$word" ;;
         --log-format) compgen -W "raw text hex" -- "$word" ;;
         --log-time) compgen -W "none iso ms delta" -- "$word" ;;
-        --dump-screen | --log | --config | -o | --output | --tls-cert | --tls-key)
+        --dump-screen | --log | --config | --script | -o | --output | --tls-cert | --tls-key)
             _kestrel_filenames=1
             compgen -f -- "$word"
             ;;

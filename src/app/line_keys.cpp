@@ -11,7 +11,7 @@ PortId id_of(Machine& machine, const SerialPort& port) {
 }  // namespace
 
 void act_on_line_key(Machine& machine, LineStatusRow& row, OwnKey key, uint64_t now_us) {
-    if (key == OwnKey::PhoneBook) return;
+    if (key == OwnKey::PhoneBook || key == OwnKey::Scripts) return;
     SerialPort* port = machine.line_device_port();
     if (!port) return;
     SerialDevice* device = port->backend().serial_device();

@@ -17,6 +17,8 @@
 #include "app/line_status_row.h"
 #include "app/make_front_end.h"
 #include "app/phone_book.h"
+#include "app/script_files.h"
+#include "app/script_menu.h"
 #include "app/session_scripts.h"
 #include "core/program.h"
 #include "platform/backends/backend_factory.h"
@@ -126,10 +128,20 @@ int run_session(const Options& o, std::string* next_profile) {
         machine.request_exit(0);
     });
     phone_book.on_open([&front_end](bool open) { front_end->hold_status(open); });
-    front_end->filter_keys([&](char key) { return phone_book.take(key, clock.now_us()); });
+    // The session's scripts, made once the program is.
+    std::optional<SessionScripts> scripts;
+    ScriptMenu script_menu(o.scripts_dir, status_row, [&](const std::string& file) {
+        if (scripts) scripts->start(file, {}, false);
+    });
+    script_menu.on_open([&front_end](bool open) { front_end->hold_status(open); });
+    front_end->filter_keys([&](char key) {
+        return phone_book.take(key, clock.now_us()) || script_menu.take(key, clock.now_us());
+    });
     front_end->on_own_key([&](OwnKey key) {
         if (key == OwnKey::PhoneBook)
             phone_book.open(clock.now_us());
+        else if (key == OwnKey::Scripts)
+            script_menu.open(clock.now_us());
         else
             act_on_line_key(machine, status_row, key, clock.now_us());
     });
@@ -144,13 +156,17 @@ int run_session(const Options& o, std::string* next_profile) {
     auto program = std::make_unique<Program>(machine);
     if (o.protocol) program->set_start_protocol(*o.protocol);
     program->set_start_line(o.line);
-    SessionScripts scripts(machine, *program, status_row, o.ui == UiKind::None);
-    taps.add(&scripts);
+    scripts.emplace(machine, *program, status_row, o.ui == UiKind::None);
+    taps.add(&*scripts);
     machine.set_line_tap(&taps);
-    environment.add(&scripts);
-    if (!o.script.empty()) scripts.start(o.script, o.script_args);
+    environment.add(&*scripts);
+    machine.set_message_command([&](std::string_view name) {
+        scripts->start(script_path(std::string(name), o.scripts_dir), {}, false);
+    });
+    if (!o.script.empty()) scripts->start(o.script, o.script_args, o.ui == UiKind::None);
     const int status = program->run();
-    environment.remove(&scripts);
+    machine.set_message_command(nullptr);
+    environment.remove(&*scripts);
 
     printer->flush();
     for (PortId id : {PortId::J1, PortId::J2})
@@ -166,7 +182,7 @@ int run_session(const Options& o, std::string* next_profile) {
         std::fprintf(stderr, "kestrel: cannot write the screen to %s\n", o.dump_screen.c_str());
     }
     if (!end_note.empty()) std::fprintf(stderr, "kestrel: %s\n", end_note.c_str());
-    std::fputs(scripts.errors().c_str(), stderr);
+    std::fputs(scripts->errors().c_str(), stderr);
     if (log) {
         if (const std::optional<std::string> failure = log->failure())
             std::fprintf(stderr, "kestrel: %s\n", failure->c_str());

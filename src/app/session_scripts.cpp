@@ -18,7 +18,7 @@ void SessionScripts::show(std::string_view text) {
     row_.notice(id, std::string(text), machine_.clock().now_us());
 }
 
-void SessionScripts::start(const std::string& file, std::vector<std::string> args) {
+void SessionScripts::start(const std::string& file, std::vector<std::string> args, bool ends_run) {
     run_.reset();
     ScriptSeams seams;
     seams.show = [this](std::string_view text) { show(text); };
@@ -30,9 +30,9 @@ void SessionScripts::start(const std::string& file, std::vector<std::string> arg
         program_.record().choose_protocol(p);
         program_.apply_protocol();
     };
-    seams.ended = [this, file](int status) {
+    seams.ended = [this, file, ends_run](int status) {
         machine_.keyboard().set_typist(false);
-        if (headless_) {
+        if (ends_run) {
             machine_.request_exit(status);
         } else if (status != 0) {
             show("script " + file + " ended with status " + std::to_string(status));

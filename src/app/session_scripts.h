@@ -2,7 +2,7 @@
 // The script of a session (script_run.h): started by --script or a profile at the start, by
 // Ctrl Alt L from the scripts folder, or by a key message's ~[NAME]; one at a time, a new one
 // ending the one before. It shows its texts and errors on the row below the status line; with
-// no screen its texts and errors go to standard error, and its end ends the run with its status.
+// no screen they go to standard error.
 
 #include <memory>
 #include <string>
@@ -24,7 +24,9 @@ class SessionScripts final : public EventSource, public LineTap {
     SessionScripts(const SessionScripts&) = delete;
     SessionScripts& operator=(const SessionScripts&) = delete;
 
-    void start(const std::string& file, std::vector<std::string> args);
+    // Starts `file` in place of the script that runs; `ends_run`: its end ends the run, with
+    // its status (a run with no screen that --script or a profile started it for).
+    void start(const std::string& file, std::vector<std::string> args, bool ends_run);
     bool running() const { return run_ && !run_->ended(); }
     // The errors of the session's scripts, for standard error once the screen is given back
     // (with a screen; without one they were written at once).

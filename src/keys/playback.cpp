@@ -1,5 +1,7 @@
 // Playback of a function-key message: one character per pass of the main loop, sent as if
 // typed, with the "~" commands that pause, stop, or wait for a text from the host.
+#include <string>
+
 #include "core/program.h"
 #include "keys/key_area.h"
 #include "keys/key_messages.h"
@@ -10,6 +12,8 @@ namespace kestrel {
 namespace {
 constexpr uint8_t kTilde = '~';
 constexpr uint8_t kQuote = '"';
+constexpr uint8_t kOwnCommand = '[';
+constexpr uint8_t kOwnCommandEnd = ']';
 constexpr int kSearchSeconds = 59;
 constexpr const char kSearchFailed[] =
     "Search string not received.\r\n"
@@ -61,6 +65,22 @@ Flow KeyMessages::key_playback(uint8_t) {
         if (letter == kQuote) {
             start_wait();
             return {kNoChar};
+        }
+        if (letter == kOwnCommand && p_.machine().message_command()) {
+            // kestrel's own ~[NAME]: the name up to "]" goes to the machine's command, and the
+            // message goes on after it. Without the "]" it is the program's "~[", a "[".
+            int end = play_.play_pos;
+            while (area[end] != kNul && area[end] != kOwnCommandEnd)
+                ++end;
+            if (area[end] == kOwnCommandEnd) {
+                std::string name;
+                for (int i = play_.play_pos; i < end; ++i)
+                    name += static_cast<char>(area[i]);
+                play_.play_pos = end + 1;
+                p_.machine().message_command()(name);
+                ch = area[play_.play_pos++];
+                continue;
+            }
         }
         ch = letter;  // "~~" sends one tilde, "~x" sends x
         break;

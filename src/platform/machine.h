@@ -5,8 +5,10 @@
 // the program knows of the outside world goes through this class.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/clock.h"
@@ -190,6 +192,12 @@ class Machine {
 
     Dos& dos() { return dos_; }
 
+    // kestrel's own: the command of a key message's ~[NAME] (a script to start), which the
+    // program's playback hands over; without one the playback reads ~[ as the program does.
+    using MessageCommand = std::function<void(std::string_view name)>;
+    void set_message_command(MessageCommand command) { message_command_ = std::move(command); }
+    const MessageCommand& message_command() const { return message_command_; }
+
     void set_line_programs(LinePrograms programs) { line_programs_ = std::move(programs); }
     const LinePrograms& line_programs() const { return line_programs_; }
 
@@ -278,6 +286,7 @@ class Machine {
     Dos dos_;
     TransferProgress progress_;
     LinePrograms line_programs_;
+    MessageCommand message_command_;
     SerialConfig line_config_{};
     SerialPort* line_port_;
     LineTap* line_tap_ = nullptr;

@@ -215,6 +215,8 @@ std::optional<OwnKey> ctrl_alt_own_key(uint8_t letter, bool shift) {
             return shift ? OwnKey::PulseRts : OwnKey::ToggleRts;
         case 'p':
             return shift ? std::nullopt : std::optional<OwnKey>(OwnKey::PhoneBook);
+        case 'l':
+            return shift ? std::nullopt : std::optional<OwnKey>(OwnKey::Scripts);
         default:
             return std::nullopt;
     }

@@ -46,8 +46,8 @@
 // code.
 //
 // Alt with any other character gives ESC and then the character, but Ctrl Alt D and R (and with
-// Shift) and Ctrl Alt P are kestrel's own keys (OwnKey, below). Other modified function keys, other
-// modified editing keys (Shift PgUp, Ctrl End) and the keypad 5 give nothing.
+// Shift), Ctrl Alt P and Ctrl Alt L are kestrel's own keys (OwnKey, below). Other modified function
+// keys, other modified editing keys (Shift PgUp, Ctrl End) and the keypad 5 give nothing.
 //
 // While the console's crosshair mode is on, the cursor and keypad keys give one byte each:
 // up A5h, down A6h, right A7h, left A8h, Home A9h, keypad 1-9 B1h-B9h (End 1, PgDn 3, the
@@ -125,17 +125,17 @@ constexpr char kEscAlone = '\x80';
 
 // kestrel's own keys, which give no Z-100 key: the front end hands them to what acts on them.
 // Ctrl Alt D and Ctrl Alt R turn DTR and RTS over, Ctrl Alt Shift D and R pulse them, Ctrl Alt P
-// opens the phone book of profiles. (Alt with a control code gives ESC and the code, which no
-// command of the program takes.)
-enum class OwnKey : uint8_t { ToggleDtr, ToggleRts, PulseDtr, PulseRts, PhoneBook };
+// opens the phone book of profiles, Ctrl Alt L the menu of scripts. (Alt with a control code
+// gives ESC and the code, which no command of the program takes.)
+enum class OwnKey : uint8_t { ToggleDtr, ToggleRts, PulseDtr, PulseRts, PhoneBook, Scripts };
 
-// In decoded keys an own key is a byte of its own: no key gives 81h to 85h.
+// In decoded keys an own key is a byte of its own: no key gives 81h to 86h.
 constexpr char own_key_code(OwnKey key) {
     return static_cast<char>(0x81 + static_cast<int>(key));
 }
 constexpr std::optional<OwnKey> own_key_of(char code) {
     const int k = static_cast<uint8_t>(code) - 0x81;
-    if (k < 0 || k > static_cast<int>(OwnKey::PhoneBook)) return std::nullopt;
+    if (k < 0 || k > static_cast<int>(OwnKey::Scripts)) return std::nullopt;
     return static_cast<OwnKey>(k);
 }
 
