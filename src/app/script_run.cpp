@@ -171,8 +171,9 @@ void ScriptRun::finish(int status) {
 
 void ScriptRun::report_error(const std::string& message) {
     if (seams_.error) seams_.error(message);
-    if (seams_.show) seams_.show("script " + message);
     finish(1);
+    // After the end's own notice, which it takes the place of.
+    if (seams_.show) seams_.show("script " + message);
 }
 
 void ScriptRun::say(std::string_view text) {
