@@ -107,6 +107,35 @@ TEST_F(Profiles, CommandLineStandsOverTheProfile) {
     EXPECT_EQ(plain.j2.spec, "exec:/bin/sh");
 }
 
+// A profile's script, or --script with its arguments over it; a name alone is looked for in the
+// scripts folder beside the configuration file, with or without ".lua", and else taken as given.
+TEST_F(Profiles, AScriptFromTheProfileOrTheCommandLineIsFoundInTheScriptsFolder) {
+    std::filesystem::create_directory(dir.file("scripts"));
+    dir.write("scripts/boot.lua", "");
+    dir.write("scripts/other", "");
+    dir.write("config.toml", "[profile.board]\nj2 = \"exec:cat\"\nscript = \"boot\"\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        std::vector<std::string> script_args;
+    } cases[] = {
+        {{"board"}, dir.file("scripts/boot.lua"), {}},
+        {{"board", "--script", "other", "a", "b", "--delay-unit", "5"},
+         dir.file("scripts/other"),
+         {"a", "b"}},
+        {{"--script", "boot.lua"}, dir.file("scripts/boot.lua"), {}},
+        {{"--script", "none"}, std::filesystem::absolute("none").string(), {}},
+        {{}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "none" : c.args.back());
+        const CommandLine cl = parse(c.args);
+        ASSERT_TRUE(cl.run) << cl.error;
+        EXPECT_EQ(cl.options.script, c.script);
+        EXPECT_EQ(cl.options.script_args, c.script_args);
+    }
+}
+
 TEST_F(Profiles, ListPrintsNamesAndLines) {
     const CommandLine cl = parse({"--list"});
     EXPECT_FALSE(cl.run);

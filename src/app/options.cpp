@@ -192,7 +192,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const OptionDe
         "On a terminal of 24 rows the title carries the 25th line, and Ctrl Alt S\n"
         "shows it over the 24th row (and again hides it).\n"
         "Ctrl Alt D and R turn a serial device's DTR and RTS over, with Shift they\n"
-        "pulse them. Ctrl Alt P opens the phone book of the profiles.\n"
+        "pulse them. Ctrl Alt P opens the phone book of the profiles, Ctrl Alt L\n"
+        "the menu of the scripts.\n"
         "Ctrl Alt H, a key of kestrel's own, shows the monitor of the line (its bytes\n"
         "both ways in hex) in place of the screen, and takes it away again.\n"
         "kestrel render --help: pictures of the screen from a file of received bytes.\n");
