@@ -5,11 +5,14 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "support/headless_run.h"
 #include "support/kestrel_process.h"
+#include "support/key_area_text.h"
+#include "support/program_session.h"
 #include "support/temp_dir.h"
 #include "support/transfer_fixture.h"
 #include "support/uboot_qemu.h"
@@ -82,30 +85,86 @@ TEST(ScriptRun, AMissingScriptIsReportedAndEndsTheRun) {
                              ": No such file or directory\n");
 }
 
-// A script that computes without end still lets the machine serve its waits: a stop signal and
-// EXIT typed end the run at once.
-TEST(ScriptRun, AnEndlessLoopEndsWithinASecondAtSigtermAndAtExit) {
-    for (const bool by_signal : {true, false}) {
-        SCOPED_TRACE(by_signal ? "SIGTERM" : "EXIT");
+// A script that computes without end still lets the machine serve its waits: a stop signal,
+// EXIT typed and the far end's hangup end the run at once.
+TEST(ScriptRun, AnEndlessLoopEndsWithinASecondAtSigtermExitAndAHangup) {
+    enum class End { Sigterm, Exit, Hangup };
+    struct Case {
+        const char* name;
+        End end;
+        int status;
+    } cases[] = {
+        {"SIGTERM", End::Sigterm, 128 + SIGTERM},
+        {"EXIT", End::Exit, 0},
+        {"hangup", End::Hangup, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         dir.write("loop.lua", "log('looping')\nlocal n = 0\nwhile true do n = n + 1 end\n");
-        KestrelProcess kestrel(dir, {"--j2", "exec:cat", "--script", "loop.lua"});
+        KestrelProcess kestrel(dir,
+                               {"--j2", "exec:sh -c 'read line; exit 4'", "--script", "loop.lua"});
         for (int waited = 0; waited < 10000; waited += 10) {
             if (kestrel.standard_error().find("looping") != std::string::npos) break;
             usleep(10000);
         }
         ASSERT_NE(kestrel.standard_error().find("looping"), std::string::npos);
-        if (by_signal)
-            kestrel.signal(SIGTERM);
-        else
-            kestrel.type(
-                "\x1B"
-                "Ey");
+        switch (c.end) {
+            case End::Sigterm:
+                kestrel.signal(SIGTERM);
+                break;
+            case End::Exit:
+                kestrel.type(
+                    "\x1B"
+                    "Ey");
+                break;
+            case End::Hangup:
+                kestrel.type("bye\r");  // the host reads its line and exits
+                break;
+        }
         const long ms = kestrel.ms_to_end(5000);
         EXPECT_GE(ms, 0);
         EXPECT_LT(ms, 1000);
-        EXPECT_EQ(kestrel.status(), by_signal ? 128 + SIGTERM : 0);
+        EXPECT_EQ(kestrel.status(), c.status);
     }
+}
+
+// A key message's ~[NAME] starts the script NAME of the scripts folder beside the configuration
+// file, and the message plays on; the script's end leaves the run going.
+TEST(ScriptRun, AKeyMessageStartsAScriptByName) {
+    TempDir dir;
+    ProgramSession setup;
+    setup.tm.env.then([&] {
+        set_key_area(setup.program.record(), {"one~[greet]two\r"}, {{10, ""}});
+        setup.tm.type(
+            "\x1B"
+            "1Ay");
+    });
+    setup.run();
+    dir.write("KSTKEY.DAT", setup.tm.dir.read("KSTKEY.DAT"));
+    dir.write("config.toml", "");
+    std::filesystem::create_directory(dir.file("scripts"));
+    dir.write("scripts/greet.lua", "expect('onetwo', 10000) send('three\\r') log('greeted')\n");
+    KestrelProcess kestrel(dir, {"--config", dir.file("config.toml"), "--j2", "exec:cat"});
+    kestrel.type(
+        "\x1B"
+        "S");
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (kestrel.standard_error().find("greeted") != std::string::npos) break;
+        usleep(10000);
+    }
+    EXPECT_EQ(kestrel.standard_error(), "kestrel: greeted\n");
+    usleep(200000);
+    kestrel.type(
+        "\x1B"
+        "Ey");
+    ASSERT_TRUE(kestrel.wait_for_end(5000));
+    EXPECT_EQ(kestrel.status(), 0);
+    const std::vector<std::string> rows = kestrel.screen();
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + "\n";
+    EXPECT_NE(text.find("onetwo\nthree\n"), std::string::npos) << text;
 }
 
 // A board driven from a script as CI would: the autoboot stopped, a file loaded with Ymodem and
