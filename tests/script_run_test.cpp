@@ -59,6 +59,11 @@ TEST(ScriptRun, TheRunEndsWithTheScriptsStatusAndAnErrorNamesItsFileAndLine) {
         {"local x = 1\n", 0, nullptr},
         {"exit(3)\nerror('not reached')\n", 3, nullptr},
         {"os.exit(false)\n", 1, nullptr},
+        // A transfer whose dialogue fails says so, and the program is ready for the next.
+        {"local ok, text = transfer.send('NONE.BIN', 'xmodem')\n"
+         "assert(not ok and text == 'File not found', text)\n"
+         "assert(not transfer.receive('', 'xmodem'))\n",
+         1, ":3: bad argument #1 to 'receive' (a file name expected)"},
         {"local t = {}\n\nlocal y = t.x.y\n", 1, ":3: attempt to index a nil value (field 'x')"},
         {"send(\"x\"\nlocal\n", 1, ":2: ')' expected (to close '(' at line 1) near 'local'"},
         {"expect('%', 10)\n", 1, ":1: malformed pattern (ends with '%')"},

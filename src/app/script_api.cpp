@@ -127,16 +127,13 @@ int screen_cursor(lua_State* L) {
     return 2;
 }
 
-// The protocol argument at `at` (the current one when absent), put in force for the transfer.
-const ProtocolInfo& transfer_protocol(lua_State* L, int at) {
-    ScriptRun& run = run_of(L);
-    if (!lua_isnoneornil(L, at)) {
-        const char* name = luaL_checkstring(L, at);
-        const std::optional<Protocol> p = protocol_named(name);
-        if (!p) luaL_argerror(L, at, lua_pushfstring(L, "no protocol is named '%s'", name));
-        if (*p != run.seams().protocol()) run.seams().choose_protocol(*p);
-    }
-    return protocol_info(run.seams().protocol());
+// The protocol argument at `at`, the run's protocol when absent.
+Protocol transfer_protocol(lua_State* L, int at) {
+    if (lua_isnoneornil(L, at)) return run_of(L).seams().protocol();
+    const char* name = luaL_checkstring(L, at);
+    const std::optional<Protocol> p = protocol_named(name);
+    if (!p) luaL_argerror(L, at, lua_pushfstring(L, "no protocol is named '%s'", name));
+    return *p;
 }
 
 int transfer_send(lua_State* L) {
@@ -154,7 +151,8 @@ int transfer_send(lua_State* L) {
         names = luaL_checkstring(L, 1);
     }
     luaL_argcheck(L, !names.empty(), 1, "a file name expected");
-    const ProtocolInfo& protocol = transfer_protocol(L, 2);
+    const Protocol p = transfer_protocol(L, 2);
+    const ProtocolInfo& protocol = protocol_info(p);
     if (!protocol.batch && names.find(' ') != std::string::npos)
         return luaL_argerror(L, 1, "one file expected: only Ymodem sends several");
     // Shift F3, the names, no command for the host, and for text no text that ends the file.
@@ -163,21 +161,22 @@ int transfer_send(lua_State* L) {
         "1C" +
         names + "\r\r";
     if (protocol.text) keys += "\r";
-    run_of(L).request_transfer(true, std::move(keys));
+    run_of(L).request_transfer(true, p, std::move(keys));
     return wait_here(L, "transfer.send");
 }
 
 int transfer_receive(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     luaL_argcheck(L, !name.empty(), 1, "a file name expected");
-    const ProtocolInfo& protocol = transfer_protocol(L, 2);
+    const Protocol p = transfer_protocol(L, 2);
+    const ProtocolInfo& protocol = protocol_info(p);
     // Shift F4, the name, no command for the host, and for text no text that ends the file.
     std::string keys =
         "\x1B"
         "1D" +
         name + "\r\r";
     if (protocol.text) keys += "\r";
-    run_of(L).request_transfer(false, std::move(keys));
+    run_of(L).request_transfer(false, p, std::move(keys));
     return wait_here(L, "transfer.receive");
 }
 

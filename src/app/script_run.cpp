@@ -201,9 +201,7 @@ bool ScriptRun::keys_typed() const {
 }
 
 void ScriptRun::request_keys(std::string keys) {
-    pending_keys_ = std::move(keys);
-    typed_ = 0;
-    type_pending();
+    type(std::move(keys));
     wait_ = Wait::Keys;
 }
 
@@ -279,14 +277,20 @@ bool ScriptRun::expect_done(uint64_t now_us) {
     return true;
 }
 
-void ScriptRun::request_transfer(bool send, std::string keys) {
-    transfer_send_ = send;
-    transfer_seen_ = false;
-    transcript_.clear();
-    machine_.set_transcript(&transcript_);
+void ScriptRun::type(std::string keys) {
     pending_keys_ = std::move(keys);
     typed_ = 0;
     type_pending();
+}
+
+void ScriptRun::request_transfer(bool send, Protocol protocol, std::string keys) {
+    transfer_send_ = send;
+    transfer_protocol_ = protocol;
+    transfer_started_ = false;
+    transfer_seen_ = false;
+    transcript_.clear();
+    pending_keys_ = std::move(keys);
+    typed_ = pending_keys_.size();  // held until the start
     wait_ = Wait::Transfer;
 }
 
@@ -296,26 +300,33 @@ void ScriptRun::request_transfer(bool send, std::string keys) {
 // success and the program's last text on the thread's stack.
 bool ScriptRun::transfer_done() {
     if (!keys_typed() || machine_.keyboard().key_ready()) return false;
+    const std::optional<WaitKind> wait = machine_.current_wait();
+    if (!transfer_started_) {
+        // Between two commands of the program: the protocol may change, the keys go in.
+        if (wait != WaitKind::Idle) return false;
+        if (seams_.protocol && seams_.protocol() != transfer_protocol_)
+            seams_.choose_protocol(transfer_protocol_);
+        machine_.set_transcript(&transcript_);
+        transfer_started_ = true;
+        typed_ = 0;
+        type_pending();
+        return false;
+    }
     const TransferProgress& progress = machine_.progress();
     if (progress.active) {
         transfer_seen_ = true;
         return false;
     }
-    const std::optional<WaitKind> wait = machine_.current_wait();
     if (!wait) return false;
     if (*wait == WaitKind::Key || *wait == WaitKind::Poll) {
         const std::vector<std::string> lines = lines_of(transcript_);
         const std::string line = lines.empty() ? std::string() : lines.back();
         if (line.rfind(kReplaceQuestion, 0) == 0) {
-            request_transfer(transfer_send_, "y");
-            transcript_ = line;
+            transcript_.clear();
+            type("y");
             return false;
         }
-        if (*wait == WaitKind::Key) {
-            pending_keys_ = "\r";
-            typed_ = 0;
-            type_pending();
-        }
+        if (*wait == WaitKind::Key) type("\r");
         return false;
     }
     // The main loop with nothing armed: no file and no batch's next file on the way.

@@ -77,7 +77,9 @@ class ScriptRun final : public EventSource, public LineTap {
     void request_sleep(uint64_t us);
     void request_expect(std::vector<std::string> texts, bool plain,
                         std::optional<uint64_t> timeout_us);
-    void request_transfer(bool send, std::string keys);
+    // The transfer starts once the program is idle in its main loop: then `protocol` is put in
+    // force, and `keys` open the dialogue and answer it.
+    void request_transfer(bool send, Protocol protocol, std::string keys);
     void request_exit(int status);
 
     Machine& machine() { return machine_; }
@@ -94,6 +96,7 @@ class ScriptRun final : public EventSource, public LineTap {
     void finish(int status);
     void report_error(const std::string& message);
     void type_pending();
+    void type(std::string keys);
     bool keys_typed() const;
     bool expect_done(uint64_t now_us);
     bool transfer_done();
@@ -117,7 +120,9 @@ class ScriptRun final : public EventSource, public LineTap {
     std::vector<std::string> expected_;
     bool expected_plain_ = false;
     bool transfer_send_ = false;
-    bool transfer_seen_ = false;  // the file has been seen moving
+    Protocol transfer_protocol_ = Protocol::xmodem;
+    bool transfer_started_ = false;  // its keys have been given
+    bool transfer_seen_ = false;     // the file has been seen moving
     std::string transcript_;
 };
 
