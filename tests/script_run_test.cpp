@@ -59,6 +59,10 @@ TEST(ScriptRun, TheRunEndsWithTheScriptsStatusAndAnErrorNamesItsFileAndLine) {
         {"local x = 1\n", 0, nullptr},
         {"exit(3)\nerror('not reached')\n", 3, nullptr},
         {"os.exit(false)\n", 1, nullptr},
+        // A loop where the script cannot yield to the machine is stopped.
+        {"local n = 0\nstring.gsub('x', '.', function() while true do n = n + 1 end end)\n", 1,
+         ":2: ran 500 ms without letting the program go on (in a coroutine of its own or a "
+         "callback, where it cannot wait)"},
         // A transfer whose dialogue fails says so, and the program is ready for the next.
         {"local ok, text = transfer.send('NONE.BIN', 'xmodem')\n"
          "assert(not ok and text == 'File not found', text)\n"

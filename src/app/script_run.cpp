@@ -3,6 +3,7 @@
 #include <lua5.4/lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/script_api.h"
 
@@ -95,9 +96,23 @@ ScriptRun::~ScriptRun() {
 void ScriptRun::count_hook(lua_State* L, lua_Debug*) {
     ScriptRun* run = run_of(L);
     // Only the script's own coroutine yields to the machine: a coroutine of the script's yields
-    // to the script.
-    if (L != run->thread_ || !lua_isyieldable(L)) return;
-    run->hook_yield_ = true;
+    // to the script. Where it cannot (a coroutine of the script's, a callback of a library
+    // function), a script that keeps the machine waiting too long is stopped, so that EXIT and
+    // the signals still end the run.
+    if (L != run->thread_ || !lua_isyieldable(L)) {
+        if (std::chrono::steady_clock::now() - run->resumed_at_ <= kLongestSlice) return;
+        lua_Debug here;
+        if (lua_getstack(L, 0, &here) && lua_getinfo(L, "Sl", &here) && here.currentline > 0)
+            lua_pushfstring(L, "%s:%d: ", here.short_src, here.currentline);
+        else
+            lua_pushliteral(L, "");
+        lua_pushfstring(L,
+                        "ran %d ms without letting the program go on (in a coroutine of its own "
+                        "or a callback, where it cannot wait)",
+                        static_cast<int>(kLongestSlice.count()));
+        lua_concat(L, 2);
+        lua_error(L);
+    }
     lua_yield(L, 0);
 }
 
@@ -146,7 +161,7 @@ void ScriptRun::service(const pollfd*, int, uint64_t now_us) {
 
 void ScriptRun::resume(int results) {
     wait_ = Wait::Ready;
-    hook_yield_ = false;
+    resumed_at_ = std::chrono::steady_clock::now();
     int returned = 0;
     const int status = lua_resume(thread_, nullptr, results, &returned);
     if (status == LUA_YIELD) {

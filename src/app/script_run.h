@@ -13,6 +13,7 @@
 // thread: the script sees the screen and the queue as they stand between two of the program's
 // steps, and waits run on the machine's clock.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,6 +52,8 @@ class ScriptRun final : public EventSource, public LineTap {
     static constexpr size_t kMaxUnread = 256 * 1024;
     // How many Lua instructions a script runs before it lets the machine go on.
     static constexpr int kSliceInstructions = 20000;
+    // The longest a script may run where it cannot yield (script_run.cpp, count_hook).
+    static constexpr std::chrono::milliseconds kLongestSlice{500};
 
     // Loads `file` (its errors are reported as a run's are, and the run ends at once) and
     // starts it at the machine's next wait; `args` are the script's `arg` table (arg[0] is
@@ -108,7 +111,7 @@ class ScriptRun final : public EventSource, public LineTap {
     lua_State* state_ = nullptr;
     lua_State* thread_ = nullptr;
     bool ended_ = false;
-    bool hook_yield_ = false;
+    std::chrono::steady_clock::time_point resumed_at_;
     std::optional<int> exit_status_;
 
     Wait wait_ = Wait::Ready;
