@@ -49,7 +49,7 @@ struct ScriptSeams {
 class ScriptRun final : public EventSource, public LineTap {
   public:
     // The received bytes that expect() looks through, at most: older ones are dropped.
-    static constexpr size_t kMaxUnread = 256 * 1024;
+    static constexpr size_t kMaxUnread = 64 * 1024;
     // How many Lua instructions a script runs before it lets the machine go on.
     static constexpr int kSliceInstructions = 20000;
     // The longest a script may run where it cannot yield (script_run.cpp, count_hook).
