@@ -162,6 +162,32 @@ TEST(TextLog, IsTheTextAsTheScreenShowsItLineByLine) {
     }
 }
 
+// A script's log() in the log: a line of its own after what ended before it, none in raw.
+TEST(LogNote, IsALineOfItsOwnAfterTheLinesBeforeIt) {
+    struct Case {
+        LogFormat format;
+        std::string out;
+    } cases[] = {
+        {LogFormat::raw, "ab\r\ncd"},
+        {LogFormat::text, "ab\n-- loaded\ncd\n"},
+        {LogFormat::hex,
+         "00000000  61 62 0d 0a                                       |ab..|\n-- loaded\n"
+         "00000004  63 64                                             |cd|\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        LogOptions options;
+        options.format = c.format;
+        auto formatter = make_log_formatter(options, LogStamp(LogTime::none, 0, 0, 0));
+        std::string out;
+        formatter->received(reinterpret_cast<const uint8_t*>("ab\r\n"), 4, 0, out);
+        formatter->note("loaded", 0, out);
+        formatter->received(reinterpret_cast<const uint8_t*>("cd"), 2, 0, out);
+        formatter->finish(out);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
 TEST(LineLogFile, ThatCannotBeOpenedFailsOnceAndTakesNothing) {
     TempDir dir;
     LogOptions options;

@@ -37,15 +37,21 @@ send("secret\r")
 assert(expect("name=alice password=secret early=no", 10000), "not logged on")
 assert(expect("$ ", 10000))
 send("sx host.bin\r")
+assert(expect("receive command now", 10000), "sx is not ready")
 local ok, text = transfer.receive("GOT.BIN", "xmodem")
 log(text)
 exit(ok and 0 or 1)
 )");
-    const HeadlessRun run =
-        run_headless(dir, {"--j2", login_host("host.bin"), "--script", "logon.lua"}, "", 60000);
+    const HeadlessRun run = run_headless(dir,
+                                         {"--j2", login_host("host.bin"), "--log", "line.log",
+                                          "--log-format", "text", "--script", "logon.lua"},
+                                         "", 60000);
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(run.error, "kestrel: Transmission completed . . . File saved\n");
     EXPECT_EQ(dir.read("GOT.BIN"), file);
+    // log() writes to the line's log too, as a line of its own.
+    EXPECT_NE(dir.read("line.log").find("\n-- Transmission completed . . . File saved\n"),
+              std::string::npos);
 }
 
 // What a script's end makes of the run's status, and an error named by its file and line on

@@ -96,8 +96,11 @@ void LineLog::write_blocks() {
             const uint8_t* data = &blocks[at + kHeader];
             if (blocks[at] == kReceived)
                 formatter_->received(data, length, at_us, out);
-            else
+            else if (blocks[at] == kSent)
                 formatter_->sent(data, length, at_us, out);
+            else
+                formatter_->note(std::string_view(reinterpret_cast<const char*>(data), length),
+                                 at_us, out);
             at += kHeader + length;
             // Written in pieces, so that a flood's formatted text never piles up here.
             if (out.size() >= 256 * 1024) {

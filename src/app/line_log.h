@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,11 @@ class LineLog final : public LineTap {
         if (logs_sent_) take(kSent, data, n, at_us);
     }
 
+    // A text of kestrel's own for the log (LogFormatter::note), at `at_us`.
+    void note(std::string_view text, uint64_t at_us) {
+        take(kNote, reinterpret_cast<const uint8_t*>(text.data()), text.size(), at_us);
+    }
+
     // Writes what is queued and closes the file; the log takes nothing afterwards. A pipe whose
     // reader has not taken everything within kCloseSeconds is left with what it took.
     void close();
@@ -60,6 +66,7 @@ class LineLog final : public LineTap {
   private:
     static constexpr uint8_t kReceived = 0;
     static constexpr uint8_t kSent = 1;
+    static constexpr uint8_t kNote = 2;
 
     void take(uint8_t way, const uint8_t* data, size_t n, uint64_t at_us);
     void write_out();

@@ -16,6 +16,7 @@ class RawLog final : public LogFormatter {
         out.append(reinterpret_cast<const char*>(data), n);
     }
     void sent(const uint8_t*, size_t, uint64_t, std::string&) override {}
+    void note(std::string_view, uint64_t, std::string&) override {}
     void finish(std::string&) override {}
 };
 
@@ -61,6 +62,13 @@ class TextLog final : public LogFormatter {
             }
             put_visible(b);
         }
+    }
+
+    void note(std::string_view text, uint64_t at_us, std::string& out) override {
+        stamp_.put(at_us, out);
+        out += "-- ";
+        out += text;
+        out += '\n';
     }
 
     void finish(std::string& out) override {
@@ -121,6 +129,13 @@ class HexLog final : public LogFormatter {
     }
     void sent(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) override {
         if (with_sent_) add(data, n, at_us, true, out);
+    }
+    void note(std::string_view text, uint64_t at_us, std::string& out) override {
+        write_row(out);
+        stamp_.put(at_us, out);
+        out += "-- ";
+        out += text;
+        out += '\n';
     }
     void finish(std::string& out) override { write_row(out); }
 

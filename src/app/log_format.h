@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/log_options.h"
 #include "app/log_stamp.h"
@@ -25,6 +26,9 @@ class LogFormatter {
     virtual ~LogFormatter() = default;
     virtual void received(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) = 0;
     virtual void sent(const uint8_t* data, size_t n, uint64_t at_us, std::string& out) = 0;
+    // A text of kestrel's own (a script's log()): in a text or hex log a line "-- TEXT" of its
+    // own, after the lines and rows ended before it; a raw log holds the received bytes alone.
+    virtual void note(std::string_view text, uint64_t at_us, std::string& out) = 0;
     // The end of the log: what waits for more (a line not ended, a row not full) is written.
     virtual void finish(std::string& out) = 0;
 };

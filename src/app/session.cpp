@@ -156,7 +156,7 @@ int run_session(const Options& o, std::string* next_profile) {
     auto program = std::make_unique<Program>(machine);
     if (o.protocol) program->set_start_protocol(*o.protocol);
     program->set_start_line(o.line);
-    scripts.emplace(machine, *program, status_row, o.ui == UiKind::None);
+    scripts.emplace(machine, *program, status_row, log.get(), o.ui == UiKind::None);
     taps.add(&*scripts);
     machine.set_line_tap(&taps);
     environment.add(&*scripts);

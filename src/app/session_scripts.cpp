@@ -4,9 +4,9 @@
 
 namespace kestrel {
 
-SessionScripts::SessionScripts(Machine& machine, Program& program, LineStatusRow& row,
+SessionScripts::SessionScripts(Machine& machine, Program& program, LineStatusRow& row, LineLog* log,
                                bool headless)
-    : machine_(machine), program_(program), row_(row), headless_(headless) {}
+    : machine_(machine), program_(program), row_(row), log_(log), headless_(headless) {}
 
 void SessionScripts::show(std::string_view text) {
     if (headless_) {
@@ -22,6 +22,9 @@ void SessionScripts::start(const std::string& file, std::vector<std::string> arg
     run_.reset();
     ScriptSeams seams;
     seams.show = [this](std::string_view text) { show(text); };
+    seams.log = [this](std::string_view text) {
+        if (log_) log_->note(text, machine_.clock().now_us());
+    };
     seams.error = [this](std::string_view text) {
         if (!headless_) errors_ += "kestrel: script " + std::string(text) + "\n";
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/line_log.h"
 #include "app/line_status_row.h"
 #include "app/script_run.h"
 #include "core/program.h"
@@ -20,7 +21,9 @@ namespace kestrel {
 // script that runs.
 class SessionScripts final : public EventSource, public LineTap {
   public:
-    SessionScripts(Machine& machine, Program& program, LineStatusRow& row, bool headless);
+    // `log`: the log of the line that the scripts' log() writes to too; nullptr for none.
+    SessionScripts(Machine& machine, Program& program, LineStatusRow& row, LineLog* log,
+                   bool headless);
     SessionScripts(const SessionScripts&) = delete;
     SessionScripts& operator=(const SessionScripts&) = delete;
 
@@ -48,6 +51,7 @@ class SessionScripts final : public EventSource, public LineTap {
     Machine& machine_;
     Program& program_;
     LineStatusRow& row_;
+    LineLog* log_;
     bool headless_;
     std::unique_ptr<ScriptRun> run_;
     std::string errors_;

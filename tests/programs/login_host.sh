@@ -17,5 +17,5 @@ printf '\nname=%s password=%s early=%s\n' "$name" "$password" "$early"
 if [ -n "$1" ]; then
     printf '$ '
     IFS= read -r command
-    [ "$command" = "sx $1" ] && exec sx -q "$1" 2>/dev/null
+    [ "$command" = "sx $1" ] && exec sx "$1"
 fi
