@@ -161,7 +161,7 @@ int transfer_send(lua_State* L) {
         "1C" +
         names + "\r\r";
     if (protocol.text) keys += "\r";
-    run_of(L).request_transfer(true, p, std::move(keys));
+    run_of(L).request_transfer(p, std::move(keys));
     return wait_here(L, "transfer.send");
 }
 
@@ -176,7 +176,7 @@ int transfer_receive(lua_State* L) {
         "1D" +
         name + "\r\r";
     if (protocol.text) keys += "\r";
-    run_of(L).request_transfer(false, p, std::move(keys));
+    run_of(L).request_transfer(p, std::move(keys));
     return wait_here(L, "transfer.receive");
 }
 

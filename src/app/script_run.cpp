@@ -298,11 +298,9 @@ void ScriptRun::type(std::string keys) {
     type_pending();
 }
 
-void ScriptRun::request_transfer(bool send, Protocol protocol, std::string keys) {
-    transfer_send_ = send;
+void ScriptRun::request_transfer(Protocol protocol, std::string keys) {
     transfer_protocol_ = protocol;
     transfer_started_ = false;
-    transfer_seen_ = false;
     transcript_.clear();
     pending_keys_ = std::move(keys);
     typed_ = pending_keys_.size();  // held until the start
@@ -328,10 +326,7 @@ bool ScriptRun::transfer_done() {
         return false;
     }
     const TransferProgress& progress = machine_.progress();
-    if (progress.active) {
-        transfer_seen_ = true;
-        return false;
-    }
+    if (progress.active) return false;
     if (!wait) return false;
     if (*wait == WaitKind::Key || *wait == WaitKind::Poll) {
         const std::vector<std::string> lines = lines_of(transcript_);

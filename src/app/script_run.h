@@ -82,7 +82,7 @@ class ScriptRun final : public EventSource, public LineTap {
                         std::optional<uint64_t> timeout_us);
     // The transfer starts once the program is idle in its main loop: then `protocol` is put in
     // force, and `keys` open the dialogue and answer it.
-    void request_transfer(bool send, Protocol protocol, std::string keys);
+    void request_transfer(Protocol protocol, std::string keys);
     void request_exit(int status);
 
     Machine& machine() { return machine_; }
@@ -122,10 +122,8 @@ class ScriptRun final : public EventSource, public LineTap {
     bool unread_grown_ = false;  // bytes came, or a new expect asks, since the last look
     std::vector<std::string> expected_;
     bool expected_plain_ = false;
-    bool transfer_send_ = false;
     Protocol transfer_protocol_ = Protocol::xmodem;
     bool transfer_started_ = false;  // its keys have been given
-    bool transfer_seen_ = false;     // the file has been seen moving
     std::string transcript_;
 };
 
