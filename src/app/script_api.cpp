@@ -136,6 +136,24 @@ Protocol transfer_protocol(lua_State* L, int at) {
     return *p;
 }
 
+constexpr const char kShiftF3[] =
+    "\x1B"
+    "1C";
+constexpr const char kShiftF4[] =
+    "\x1B"
+    "1D";
+
+// The keys of a transfer's dialogue: its command key, the file's name (or names), no command
+// for the host and, for text, no text that ends the file.
+std::string dialogue_keys(const char* command, const std::string& names,
+                          const ProtocolInfo& protocol) {
+    std::string keys = command;
+    keys += names;
+    keys += "\r\r";
+    if (protocol.text) keys += '\r';
+    return keys;
+}
+
 int transfer_send(lua_State* L) {
     std::string names;
     if (lua_istable(L, 1)) {
@@ -144,7 +162,8 @@ int transfer_send(lua_State* L) {
             lua_geti(L, 1, i);
             const char* name = lua_tostring(L, -1);
             if (!name) return luaL_argerror(L, 1, "a list of file names expected");
-            names += (names.empty() ? "" : " ") + std::string(name);
+            if (!names.empty()) names += ' ';
+            names += name;
             lua_pop(L, 1);
         }
     } else {
@@ -155,13 +174,7 @@ int transfer_send(lua_State* L) {
     const ProtocolInfo& protocol = protocol_info(p);
     if (!protocol.batch && names.find(' ') != std::string::npos)
         return luaL_argerror(L, 1, "one file expected: only Ymodem sends several");
-    // Shift F3, the names, no command for the host, and for text no text that ends the file.
-    std::string keys =
-        "\x1B"
-        "1C" +
-        names + "\r\r";
-    if (protocol.text) keys += "\r";
-    run_of(L).request_transfer(p, std::move(keys));
+    run_of(L).request_transfer(p, dialogue_keys(kShiftF3, names, protocol));
     return wait_here(L, "transfer.send");
 }
 
@@ -170,13 +183,7 @@ int transfer_receive(lua_State* L) {
     luaL_argcheck(L, !name.empty(), 1, "a file name expected");
     const Protocol p = transfer_protocol(L, 2);
     const ProtocolInfo& protocol = protocol_info(p);
-    // Shift F4, the name, no command for the host, and for text no text that ends the file.
-    std::string keys =
-        "\x1B"
-        "1D" +
-        name + "\r\r";
-    if (protocol.text) keys += "\r";
-    run_of(L).request_transfer(p, std::move(keys));
+    run_of(L).request_transfer(p, dialogue_keys(kShiftF4, name, protocol));
     return wait_here(L, "transfer.receive");
 }
 
