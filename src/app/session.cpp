@@ -123,16 +123,18 @@ int run_session(const Options& o, std::string* next_profile) {
     status_row.follow_log(log.get());
     status_row.set_profile(o.profile);
     std::string chosen_profile;
-    PhoneBook phone_book(o.profiles, o.profile, status_row, [&](const std::string& name) {
-        chosen_profile = name;
-        machine.request_exit(0);
-    });
+    RowMenu phone_book =
+        kestrel::phone_book(o.profiles, o.profile, status_row, [&](const std::string& name) {
+            chosen_profile = name;
+            machine.request_exit(0);
+        });
     phone_book.on_open([&front_end](bool open) { front_end->hold_status(open); });
     // The session's scripts, made once the program is.
     std::optional<SessionScripts> scripts;
-    ScriptMenu script_menu(o.scripts_dir, status_row, [&](const std::string& file) {
-        if (scripts) scripts->start(file, {}, false);
-    });
+    RowMenu script_menu =
+        kestrel::script_menu(o.scripts_dir, status_row, [&](const std::string& file) {
+            if (scripts) scripts->start(file, {}, false);
+        });
     script_menu.on_open([&front_end](bool open) { front_end->hold_status(open); });
     front_end->filter_keys([&](char key) {
         return phone_book.take(key, clock.now_us()) || script_menu.take(key, clock.now_us());
