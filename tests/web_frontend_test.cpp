@@ -87,19 +87,19 @@ TEST_F(WebFrontendTest, TheCursorBlinksInTheRowsAndTheBellIsSent) {
     std::vector<std::string> first = received();
     ASSERT_TRUE(has(first, WireType::Rows));
     // Half a second later the cursor is off: only its lines change.
-    pump(WebFrontend::kBlinkUs + 1);
+    pump(CursorBlink::kPhaseUs + 1);
     const std::vector<std::string> blink = received();
     ASSERT_EQ(blink.size(), 1u);
     EXPECT_LT(blink[0].size(), 40u);
     // Left alone for long, it stays on.
     for (uint64_t t = 1; t <= 24; ++t)
-        pump(t * WebFrontend::kBlinkUs + 1, 0);
+        pump(t * CursorBlink::kPhaseUs + 1, 0);
     received();
-    pump(WebFrontend::kBlinkIdleUs + 5 * kSecond);
+    pump(CursorBlink::kIdleUs + 5 * kSecond);
     EXPECT_TRUE(received().empty());
 
     write("\a");
-    pump(WebFrontend::kBlinkIdleUs + 6 * kSecond);
+    pump(CursorBlink::kIdleUs + 6 * kSecond);
     EXPECT_TRUE(has(received(), WireType::Bell));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/picture/shown_picture.h"
 #include "ui/web/web_keys.h"
 #include "ui/web/web_wire.h"
 
@@ -20,7 +21,7 @@ WebFrontend::WebFrontend(Console& console, const VideoMemory& video,
       scrollback_(scrollback_rows),
       pacer_(console.screen(), &video) {
     console_.set_rows_leaving_top(&scrollback_);
-    note_activity(now_us);
+    blink_.note_activity(now_us);
     compose();
     sent_picture_ = picture_;
     server_.publish_picture(picture_, {});
@@ -61,18 +62,13 @@ int WebFrontend::watch_own(pollfd* fds, int max) {
 uint64_t WebFrontend::deadline_us() const {
     if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
     uint64_t deadline = std::min(pacer_.deadline_us(), status_row_.deadline_us());
-    if (console_.screen().cursor_visible) {
-        if (next_blink_us_ < active_until_us_)
-            deadline = std::min(deadline, next_blink_us_);
-        else if (!cursor_on_)
-            deadline = std::min(deadline, active_until_us_);
-    }
+    deadline = std::min(deadline, blink_.deadline_us(console_.screen()));
     return deadline;
 }
 
 void WebFrontend::take_page_messages(uint64_t now_us) {
     for (const std::string& message : server_.take_messages()) {
-        note_activity(now_us);
+        blink_.note_activity(now_us);
         if (view_key(message)) continue;
         std::string& keys = pending_keys_.decoded();
         const size_t before = keys.size();
@@ -99,7 +95,7 @@ void WebFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
         status_sent_ = true;
         server_.publish_status(sent_status_);
     }
-    blink(now_us);
+    blink_.advance(console_.screen(), now_us);
     pacer_.set_own(own_look());
     if (!pacer_.frame_due(now_us)) return;
     compose();
@@ -115,39 +111,12 @@ void WebFrontend::serve(const pollfd* fds, int count, uint64_t now_us) {
 uint32_t WebFrontend::own_look() const {
     if (const LineMonitor* monitor = shown_monitor())
         return 1u << 31 | (static_cast<uint32_t>(monitor->changes()) << 1 & ~(1u << 31));
-    return (cursor_on_ ? 1u : 0u) | static_cast<uint32_t>(view_.back()) << 1;
+    return (blink_.on() ? 1u : 0u) | static_cast<uint32_t>(view_.back()) << 1;
 }
 
 void WebFrontend::compose() {
-    static const VideoMemory kNoPixels;
-    if (LineMonitor* monitor = shown_monitor()) {
-        compose_screen_picture(monitor->screen(), nullptr, kNoPixels, false, picture_);
-    } else if (view_.live()) {
-        compose_screen_picture(console_, video_, cursor_on_, picture_);
-    } else {
-        // The kept rows have no pixels: what the plane holds belongs to the live screen.
-        view_.compose(console_.screen(), view_screen_);
-        compose_screen_picture(view_screen_, console_.control_glyph_table(), kNoPixels, false,
-                               picture_);
-    }
-}
-
-void WebFrontend::note_activity(uint64_t now_us) {
-    cursor_on_ = true;
-    next_blink_us_ = now_us + kBlinkUs;
-    active_until_us_ = now_us + kBlinkIdleUs;
-}
-
-void WebFrontend::blink(uint64_t now_us) {
-    if (console_.screen().changes != seen_changes_) {
-        seen_changes_ = console_.screen().changes;
-        note_activity(now_us);
-    } else if (now_us >= active_until_us_) {
-        cursor_on_ = true;
-    } else if (now_us >= next_blink_us_) {
-        cursor_on_ = !cursor_on_;
-        next_blink_us_ = now_us + kBlinkUs;
-    }
+    compose_shown_picture(shown_monitor(), view_, console_, video_, blink_.on(), view_screen_,
+                          picture_);
 }
 
 }  // namespace kestrel

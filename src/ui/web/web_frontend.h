@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/video_memory.h"
+#include "ui/cursor_blink.h"
 #include "ui/frame_pacer.h"
 #include "ui/front_end.h"
 #include "ui/pending_keys.h"
@@ -26,9 +27,6 @@ namespace kestrel {
 
 class WebFrontend final : public FrontEnd {
   public:
-    static constexpr uint64_t kBlinkUs = 500000;
-    static constexpr uint64_t kBlinkIdleUs = 10000000;
-
     // Listens as `options` say; throws std::runtime_error when it cannot.
     WebFrontend(Console& console, const VideoMemory& video, const WebServerOptions& options,
                 uint64_t now_us, std::unique_ptr<SignalCatcher> signals,
@@ -54,8 +52,6 @@ class WebFrontend final : public FrontEnd {
     bool view_key(std::string_view message);
     uint32_t own_look() const;
     void compose();
-    void blink(uint64_t now_us);
-    void note_activity(uint64_t now_us);
 
     Console& console_;
     const VideoMemory& video_;
@@ -71,10 +67,7 @@ class WebFrontend final : public FrontEnd {
     FramePacer pacer_;
     ScreenPicture picture_;
     ScreenPicture sent_picture_;
-    bool cursor_on_ = true;
-    uint64_t next_blink_us_ = 0;
-    uint64_t active_until_us_ = 0;
-    uint64_t seen_changes_ = 0;
+    CursorBlink blink_;
 };
 
 }  // namespace kestrel

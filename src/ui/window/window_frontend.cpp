@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ui/picture/picture_files.h"
+#include "ui/picture/shown_picture.h"
 
 namespace kestrel {
 
@@ -97,7 +98,7 @@ WindowFrontend::WindowFrontend(Console& console, const VideoMemory& video, Scree
     }
     SDL_StartTextInput();
     console_.set_rows_leaving_top(&scrollback_);
-    note_activity(now_us);
+    blink_.note_activity(now_us);
     compose_strip(strip_text_, strip_);
 }
 
@@ -142,12 +143,7 @@ uint64_t WindowFrontend::deadline_us() const {
     if (x11_events_waiting_ || X11Connection::lost()) return 0;
     if (pending_keys_.waiting() && console_.key_room() > 0) return 0;
     uint64_t deadline = pacer_.deadline_us();
-    if (console_.screen().cursor_visible) {
-        if (next_blink_us_ < active_until_us_)
-            deadline = std::min(deadline, next_blink_us_);
-        else if (!cursor_on_)
-            deadline = std::min(deadline, active_until_us_);
-    }
+    deadline = std::min(deadline, blink_.deadline_us(console_.screen()));
     if (flash_on_) deadline = std::min(deadline, flash_until_us_);
     if (!notice_.empty()) deadline = std::min(deadline, notice_until_);
     deadline = std::min(deadline, status_row_.deadline_us());
@@ -187,7 +183,7 @@ void WindowFrontend::serve(const pollfd*, int, uint64_t now_us) {
         compose_strip(strip_text_, strip_);
         pacer_.redraw_all();
     }
-    blink(now_us);
+    blink_.advance(console_.screen(), now_us);
     pacer_.set_own(own_look());
     if (pacer_.frame_due(now_us)) draw(now_us);
     connection_lost();
@@ -240,7 +236,7 @@ void WindowFrontend::key_down(const SDL_Keysym& keysym, bool repeat, uint64_t no
     const bool shift = keysym.mod & KMOD_SHIFT;
     const bool ctrl = keysym.mod & KMOD_CTRL;
     const bool alt = keysym.mod & KMOD_ALT;
-    note_activity(now_us);
+    blink_.note_activity(now_us);
     if (keysym.sym == SDLK_INSERT && shift && !ctrl && !alt) {
         paste(false);
         return;
@@ -283,48 +279,21 @@ void WindowFrontend::save_screen(uint64_t now_us) {
         show_notice("Screen not saved: " + error, now_us);
 }
 
-void WindowFrontend::note_activity(uint64_t now_us) {
-    cursor_on_ = true;
-    next_blink_us_ = now_us + kBlinkUs;
-    active_until_us_ = now_us + kBlinkIdleUs;
-}
-
-void WindowFrontend::blink(uint64_t now_us) {
-    if (console_.screen().changes != seen_changes_) {
-        seen_changes_ = console_.screen().changes;
-        note_activity(now_us);
-    } else if (now_us >= active_until_us_) {
-        cursor_on_ = true;
-    } else if (now_us >= next_blink_us_) {
-        cursor_on_ = !cursor_on_;
-        next_blink_us_ = now_us + kBlinkUs;
-    }
-}
-
 // The cursor's blink phase and the bell's flash, which the frame shows besides the screen; in
 // place of the blink and the scrollback, the traffic while the monitor of the line is shown.
 uint32_t WindowFrontend::own_look() const {
     const uint32_t flash = flash_on_ ? 2u : 0u;
     if (const LineMonitor* monitor = shown_monitor())
         return 1u << 31 | flash | (static_cast<uint32_t>(monitor->changes()) << 2 & ~(1u << 31));
-    return (cursor_on_ ? 1u : 0u) | flash | static_cast<uint32_t>(view_.back()) << 2;
+    return (blink_.on() ? 1u : 0u) | flash | static_cast<uint32_t>(view_.back()) << 2;
 }
 
 void WindowFrontend::draw(uint64_t now_us) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     const WindowLayout layout = window_layout(surface->w, surface->h);
-    static const VideoMemory kNoPixels;
-    if (LineMonitor* monitor = shown_monitor()) {
-        compose_screen_picture(monitor->screen(), nullptr, kNoPixels, false, picture_);
-    } else if (view_.live()) {
-        compose_screen_picture(console_, video_, cursor_on_, picture_);
-    } else {
-        // The kept rows have no pixels: what the plane holds belongs to the live screen.
-        view_.compose(console_.screen(), view_screen_);
-        compose_screen_picture(view_screen_, console_.control_glyph_table(), kNoPixels, false,
-                               picture_);
-    }
+    compose_shown_picture(shown_monitor(), view_, console_, video_, blink_.on(), view_screen_,
+                          picture_);
     const bool whole = pacer_.whole() || flash_on_ != drawn_flash_ || surface != drawn_surface_ ||
                        surface->w != drawn_width_ || surface->h != drawn_height_;
     const PictureLines lines = whole ? PictureLines{} : changed_lines(picture_, drawn_picture_);

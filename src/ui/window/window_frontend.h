@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/transfer_progress.h"
 #include "platform/video_memory.h"
+#include "ui/cursor_blink.h"
 #include "ui/frame_pacer.h"
 #include "ui/front_end.h"
 #include "ui/pasted_keys.h"
@@ -40,10 +41,8 @@ namespace kestrel {
 
 class WindowFrontend final : public FrontEnd {
   public:
-    static constexpr uint64_t kBlinkUs = 500000;        // each phase of the cursor's blink
-    static constexpr uint64_t kBlinkIdleUs = 10000000;  // then the cursor stays on, until used
-    static constexpr uint64_t kFlashUs = 100000;        // the bell's flash
-    static constexpr uint64_t kNoticeUs = 5000000;      // a notice in the strip lasts this long
+    static constexpr uint64_t kFlashUs = 100000;    // the bell's flash
+    static constexpr uint64_t kNoticeUs = 5000000;  // a notice in the strip lasts this long
 
     // Opens the window; throws std::runtime_error when there is no display to open it on.
     // `signals`: the catcher whose stop signals end the run; `scrollback_rows` of the rows that
@@ -82,8 +81,6 @@ class WindowFrontend final : public FrontEnd {
     void paste(bool selection);
     void save_screen(uint64_t now_us);
     void show_notice(std::string text, uint64_t now_us);
-    void blink(uint64_t now_us);
-    void note_activity(uint64_t now_us);
     uint32_t own_look() const;
     void draw(uint64_t now_us);
     void copy_frame(SDL_Surface* surface, bool whole);
@@ -115,10 +112,7 @@ class WindowFrontend final : public FrontEnd {
     FramePacer pacer_;
     bool drawn_flash_ = false;  // the last frame was drawn flashed
 
-    bool cursor_on_ = true;
-    uint64_t next_blink_us_ = 0;
-    uint64_t active_until_us_ = 0;  // the cursor blinks until then
-    uint64_t seen_changes_ = 0;
+    CursorBlink blink_;
 
     uint64_t flash_until_us_ = 0;
     bool flash_on_ = false;
