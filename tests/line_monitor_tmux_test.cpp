@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/row_listing.h"
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
 
@@ -19,13 +20,6 @@ constexpr int kCols = 80;
 constexpr int kRows = 26;
 
 using Rows = std::vector<std::string>;
-
-std::string listing(const Rows& rows) {
-    std::string text;
-    for (size_t row = 0; row < rows.size(); ++row)
-        text += std::to_string(row) + ": " + rows[row] + "\n";
-    return text;
-}
 
 bool has_row_matching(const Rows& rows, const std::string& pattern) {
     const std::regex re(pattern);

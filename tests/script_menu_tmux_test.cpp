@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/row_listing.h"
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
 
@@ -14,19 +15,6 @@ namespace kestrel::testing {
 namespace {
 
 using Rows = std::vector<std::string>;
-
-std::string listing(const Rows& rows) {
-    std::string text;
-    for (size_t row = 0; row < rows.size(); ++row)
-        text += std::to_string(row) + ": " + rows[row] + "\n";
-    return text;
-}
-
-bool has_row(const Rows& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
 
 TEST(ScriptMenuTmux, StartsAScriptOfTheFolderAndAFailingOneEndsOnlyItself) {
     if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";

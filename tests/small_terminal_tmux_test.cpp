@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/row_listing.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
@@ -16,13 +17,6 @@ namespace kestrel::testing {
 namespace {
 
 using Rows = std::vector<std::string>;
-
-std::string listing(const Rows& rows) {
-    std::string text;
-    for (size_t row = 0; row < rows.size(); ++row)
-        text += std::to_string(row) + ": " + rows[row] + "\n";
-    return text;
-}
 
 // "first" to "last" as seq prints them.
 Rows numbers(int first, int last) {

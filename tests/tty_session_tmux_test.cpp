@@ -12,6 +12,7 @@
 
 #include "core/texts.h"
 #include "platform/console.h"
+#include "support/row_listing.h"
 #include "support/temp_dir.h"
 #include "support/tmux_terminal.h"
 #include "ui/screen_dump.h"
@@ -46,13 +47,6 @@ Rows pane_rows(const TmuxTerminal& tmux, bool escapes = false) {
     Rows rows = tmux.capture(escapes);
     rows.resize(kRows);
     return rows;
-}
-
-std::string listing(const Rows& rows) {
-    std::string text;
-    for (size_t row = 0; row < rows.size(); ++row)
-        text += std::to_string(row) + ": " + rows[row] + "\n";
-    return text;
 }
 
 bool starts_with(const Rows& rows, const Rows& expected) {

@@ -23,6 +23,7 @@
 #include "support/headless_run.h"
 #include "support/loopback_listener.h"
 #include "support/mapped_libraries.h"
+#include "support/row_listing.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/window_pixels.h"
@@ -81,14 +82,7 @@ bool dark_around(const RgbImage& shown, const WindowLayout& layout) {
     return true;
 }
 
-std::string listing(const std::vector<std::string>& rows) {
-    std::string text;
-    for (size_t row = 0; row < rows.size(); ++row)
-        text += std::to_string(row) + ": " + rows[row] + "\n";
-    return text;
-}
-
-bool has_row(const std::vector<std::string>& rows, const std::string& text) {
+bool has_whole_row(const std::vector<std::string>& rows, const std::string& text) {
     return std::find(rows.begin(), rows.end(), text) != rows.end();
 }
 
@@ -311,18 +305,21 @@ TEST_F(WindowOnXvfb, TypedAndPastedKeysReachAShellOnThePty) {
 
     xdotool("type --delay 20 'echo $((6*7))xyz'");
     xdotool("key Return");
-    EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "42xyz"); }, shown))
+    EXPECT_TRUE(
+        shows([&](const RgbImage& s) { return has_whole_row(rows_shown(s), "42xyz"); }, shown))
         << listing(rows_shown(shown));
 
     // Shift Insert pastes the clipboard, the middle button the selection, as typed keys.
     own_selection("clipboard", "echo pasted\n");
     xdotool("key shift+Insert");
-    EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "pasted"); }, shown))
+    EXPECT_TRUE(
+        shows([&](const RgbImage& s) { return has_whole_row(rows_shown(s), "pasted"); }, shown))
         << listing(rows_shown(shown));
     own_selection("primary", "echo selected");
     xdotool("mousemove --window " + window_ + " 100 100 click 2");
     xdotool("key Return");
-    EXPECT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "selected"); }, shown))
+    EXPECT_TRUE(
+        shows([&](const RgbImage& s) { return has_whole_row(rows_shown(s), "selected"); }, shown))
         << listing(rows_shown(shown));
 
     EXPECT_EQ(close_window(), 0) << dir_.read(".stderr");
@@ -386,7 +383,8 @@ TEST_F(WindowOnXvfb, CtrlAltHShowsTheMonitorOfTheLineAndBringsBackTheScreen) {
         << listing(rows_shown(shown));
     xdotool("type --delay 20 'echo one'");
     xdotool("key Return");
-    ASSERT_TRUE(shows([&](const RgbImage& s) { return has_row(rows_shown(s), "one"); }, shown))
+    ASSERT_TRUE(
+        shows([&](const RgbImage& s) { return has_whole_row(rows_shown(s), "one"); }, shown))
         << listing(rows_shown(shown));
 
     xdotool("key ctrl+alt+h");
